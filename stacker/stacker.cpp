@@ -1,0 +1,123 @@
+#include "stacker.h"
+
+#include <algorithm>
+#include <charconv>
+#include <new>
+
+#include "report.h"
+
+namespace {
+
+const char program[] = "stacker";
+
+// The fit test at index p compares w[1] + ... + w[p-1] + 2 * w[p] (w[0] at
+// p = 0) with a strength.  Those sums depend only on p, so they are made
+// once; their running maximum never decreases, and the first index where
+// it exceeds a strength is where a scan starting at 0 stops.  That turns
+// every pass into a binary search.  64-bit sums cannot wrap: a list would
+// need 2^32 men to reach the range's edge.
+std::vector<std::int64_t> fit_sum_maxima(const std::vector<man>& vman)
+{
+    std::vector<std::int64_t> maxima(vman.size());
+    std::int64_t weight = 0;
+    maxima[0] = vman[0].weight;
+    for (std::size_t p = 1; p < vman.size(); ++p) {
+        weight += vman[p].weight;
+        maxima[p] = std::max(maxima[p - 1], weight + vman[p].weight);
+    }
+    return maxima;
+}
+
+enum class read_result { done, read_error };
+
+read_result read_men(int_source& in, std::vector<man>& vman)
+{
+    man _man;
+    for (;;) {
+        scan_status status = scan_int(in, _man.weight);
+        if (status == scan_status::ok)
+            status = scan_int(in, _man.strength);
+        if (status == scan_status::read_error)
+            return read_result::read_error;
+        // Anything that is not a 32-bit integer ends the list, as the end
+        // of the input does.
+        if (status != scan_status::ok || _man.strength == 0)
+            return read_result::done;
+        vman.push_back(_man);
+    }
+}
+
+}  // namespace
+
+bool special_sort_function(const man& left, const man& right)
+{
+    return left.weight < right.weight;
+}
+
+std::size_t build_a_tower(const std::vector<man>& vman)
+{
+    std::size_t counter = 1;
+    const std::size_t n = vman.size();
+    if (n <= 1)
+        return counter;
+
+    const std::vector<std::int64_t> maxima = fit_sum_maxima(vman);
+    man current_man = vman[n - 1];
+    // Signed, since a pass can set the limit to -1.
+    std::ptrdiff_t current_index = static_cast<std::ptrdiff_t>(n) - 1;
+    std::ptrdiff_t position = 0;
+    bool flag = false;
+    do {
+        if (counter != 1)
+            current_index = position - 1;
+        position = 0;
+        if (current_index > 0) {
+            const std::int64_t strength = current_man.strength;
+            if (maxima[0] <= strength)
+                flag = true;
+            position = std::upper_bound(maxima.begin(),
+                                        maxima.begin() + current_index,
+                                        strength) -
+                       maxima.begin();
+        }
+        if (flag)
+            ++counter;
+        if (position > 0)
+            current_man = vman[static_cast<std::size_t>(position) - 1];
+    } while (current_index > position && flag);
+    return counter;
+}
+
+int stacker_run(int_source& in, std::FILE* out, std::FILE* err)
+{
+    std::vector<man> vman;
+    std::size_t height;
+    try {
+        if (read_men(in, vman) == read_result::read_error)
+            return report_failure(err, program, "read error", in.error);
+        std::stable_sort(vman.begin(), vman.end(), special_sort_function);
+        // Measured before anything is written, so that running out of
+        // memory here cannot leave a listing without its height.
+        height = build_a_tower(vman);
+    } catch (const std::bad_alloc&) {
+        return report_failure(err, program, "out of memory");
+    }
+
+    // A 32-bit number takes at most 11 characters, "-2147483648".
+    constexpr std::ptrdiff_t digits = 11;
+    char line[2 * digits + 2];
+    for (std::size_t i = 0; i < vman.size(); ++i) {
+        char* at = std::to_chars(line, line + digits, vman[i].weight).ptr;
+        *at++ = '-';
+        at = std::to_chars(at, at + digits, vman[i].strength).ptr;
+        *at++ = '\n';
+        // One flush per line, so that a reader on the other end of a pipe
+        // or a terminal sees each man as soon as he is listed.
+        if (!put_and_flush(out, line, static_cast<std::size_t>(at - line)))
+            return report_failure(err, program, "write error", errno);
+    }
+    char* at = std::to_chars(line, line + sizeof line, height).ptr;
+    if (!put_and_flush(out, line, static_cast<std::size_t>(at - line)))
+        return report_failure(err, program, "write error", errno);
+    return 0;
+}

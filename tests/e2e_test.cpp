@@ -1,0 +1,160 @@
+// The programs as a user runs them: each row is a name, the bytes on
+// standard input, the exact bytes expected on standard output and on
+// standard error, and the exit status.  Every row runs twice, once with
+// standard input a pipe and once a regular file.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run_program.h"
+
+namespace {
+
+struct row {
+    const char* name;
+    const char* program;
+    std::string input;
+    std::string out;
+    std::string err;
+    int status;
+};
+
+const std::vector<row> rows = {
+    // stacker
+    {"stacker_five_men_in_order", STACKER, "1 5 2 5 3 5 4 5 5 5 0 0",
+     "1-5\n2-5\n3-5\n4-5\n5-5\n3", "", 0},
+    {"stacker_sorts_by_weight", STACKER, "5 10 3 7 8 2 0 0",
+     "3-7\n5-10\n8-2\n1", "", 0},
+    {"stacker_first_pair_ends_list", STACKER, "9 0", "1", "", 0},
+    {"stacker_empty_input", STACKER, "", "1", "", 0},
+    {"stacker_only_white_space", STACKER, " \n\t\r\v\f", "1", "", 0},
+    {"stacker_single_man_negative_strength", STACKER, "4 -2 0 0", "4--2\n1", "", 0},
+    {"stacker_no_terminator", STACKER, "2 2 1 1", "1-1\n2-2\n2", "", 0},
+    {"stacker_every_c_white_space", STACKER, "1\t2\v\f\r\n3 4 0 0",
+     "1-2\n3-4\n2", "", 0},
+    {"stacker_signs_and_leading_zeros", STACKER, "+0007 +0003 -0 -2 0 0",
+     "0--2\n7-3\n2", "", 0},
+    {"stacker_ties_keep_input_order", STACKER, "5 1 3 9 5 2 5 3 0 0",
+     "3-9\n5-1\n5-2\n5-3\n3", "", 0},
+    {"stacker_zero_weight_and_negatives_stored", STACKER, "0 -5 -3 4 0 0",
+     "-3-4\n0--5\n1", "", 0},
+    {"stacker_terminator_any_weight", STACKER, "1 1 -7 0 2 2", "1-1\n1", "", 0},
+    {"stacker_rest_after_terminator_unread", STACKER, "1 1 0 0 garbage 3",
+     "1-1\n1", "", 0},
+    {"stacker_word_ends_list", STACKER, "2 7 1 3 x 5 0 0", "1-3\n2-7\n2", "", 0},
+    {"stacker_lone_sign_ends_list", STACKER, "2 7 - 3 0 0", "2-7\n1", "", 0},
+    {"stacker_half_pair_not_stored", STACKER, "2 7 1", "2-7\n1", "", 0},
+    {"stacker_int_extremes", STACKER, "-2147483648 2147483647 0 0",
+     "-2147483648-2147483647\n1", "", 0},
+    {"stacker_weight_above_range_ends_list", STACKER, "2 7 2147483648 1 0 0",
+     "2-7\n1", "", 0},
+    {"stacker_strength_below_range_ends_list", STACKER, "2 7 1 -2147483649 0 0",
+     "2-7\n1", "", 0},
+    {"stacker_huge_digit_run_ends_list", STACKER,
+     "2 7 1 99999999999999999999999999999 0 0", "2-7\n1", "", 0},
+    {"stacker_sums_do_not_wrap", STACKER,
+     "2000000000 5 2000000000 2147483647 2000000001 2147483647 0 0",
+     "2000000000-5\n2000000000-2147483647\n2000000001-2147483647\n3", "", 0},
+    {"stacker_four_light_men", STACKER, "1 1 1 1 1 1 1 1 0 0",
+     "1-1\n1-1\n1-1\n1-1\n3", "", 0},
+    {"stacker_failed_pass_then_last_pass", STACKER, "9 10 6 5 3 1 2 50 0 0",
+     "2-50\n3-1\n6-5\n9-10\n4", "", 0},
+};
+
+void PrintTo(const row& r, std::ostream* os) { *os << r.name; }
+
+enum class via { pipe, file };
+
+class table : public testing::TestWithParam<std::tuple<row, via>> {};
+
+TEST_P(table, row)
+{
+    const auto& [r, how] = GetParam();
+    run_options options;
+    options.in = how == via::pipe ? stdin_kind::pipe : stdin_kind::file;
+    run_result got = run_program(r.program, r.input, options);
+    EXPECT_EQ(got.signal, 0);
+    EXPECT_EQ(got.status, r.status);
+    EXPECT_EQ(got.out, r.out);
+    EXPECT_EQ(got.err, r.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    e2e, table, testing::Combine(testing::ValuesIn(rows),
+                                 testing::Values(via::pipe, via::file)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == via::pipe ? "_pipe" : "_file");
+    });
+
+// Failures of the streams themselves: the message, status 1, and never a
+// death by a signal.
+struct fault_row {
+    const char* name;
+    const char* program;
+    std::string input;
+    stdin_kind in;
+    stdout_kind out;
+    std::string err;
+};
+
+const std::vector<fault_row> fault_rows = {
+    {"stacker_stdout_full", STACKER, "1 1 0 0", stdin_kind::pipe,
+     stdout_kind::dev_full, "stacker: write error: No space left on device\n"},
+    {"stacker_stdout_closed", STACKER, "1 1 0 0", stdin_kind::pipe,
+     stdout_kind::closed, "stacker: write error: Bad file descriptor\n"},
+    {"stacker_stdin_directory", STACKER, "", stdin_kind::directory,
+     stdout_kind::pipe, "stacker: read error: Is a directory\n"},
+    {"stacker_stdin_closed", STACKER, "", stdin_kind::closed, stdout_kind::pipe,
+     "stacker: read error: Bad file descriptor\n"},
+};
+
+void PrintTo(const fault_row& r, std::ostream* os) { *os << r.name; }
+
+class faults : public testing::TestWithParam<fault_row> {};
+
+TEST_P(faults, row)
+{
+    const fault_row& r = GetParam();
+    run_options options;
+    options.in = r.in;
+    options.out = r.out;
+    run_result got = run_program(r.program, r.input, options);
+    EXPECT_EQ(got.signal, 0);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(got.err, r.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(e2e, faults, testing::ValuesIn(fault_rows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A person at a terminal types the terminating pair and gets the answer
+// without having to end the input; were the program to wait for more,
+// this test would hang until ctest's timeout.
+TEST(interactive, stacker_answers_once_the_list_ends)
+{
+    run_options options;
+    options.keep_stdin_open = true;
+    run_result got = run_program(STACKER, "3 4\n1 2\n0 0\n", options);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.out, "1-2\n3-4\n2");
+}
+
+#ifndef SANITIZED
+// The sanitizers reserve far more address space than any limit here.
+TEST(memory, stacker_out_of_memory_is_reported)
+{
+    run_options options;
+    options.endless = "1 1 ";
+    options.address_space = 64 << 20;
+    run_result got = run_program(STACKER, "", options);
+    EXPECT_EQ(got.signal, 0);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(got.err, "stacker: out of memory\n");
+}
+#endif
+
+}  // namespace

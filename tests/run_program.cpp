@@ -1,0 +1,198 @@
+#include "run_program.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <system_error>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void fail(const char* what)
+{
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+void make_pipe(int fds[2])
+{
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        fail("pipe2");
+}
+
+int input_file(const std::string& input)
+{
+    char name[] = "/tmp/run_program.XXXXXX";
+    int fd = mkostemp(name, O_CLOEXEC);
+    if (fd < 0)
+        fail("mkostemp");
+    unlink(name);
+    for (std::size_t done = 0; done < input.size();) {
+        ssize_t n = write(fd, input.data() + done, input.size() - done);
+        if (n < 0)
+            fail("write");
+        done += static_cast<std::size_t>(n);
+    }
+    if (lseek(fd, 0, SEEK_SET) != 0)
+        fail("lseek");
+    return fd;
+}
+
+// Only async-signal-safe calls between fork and exec.
+[[noreturn]] void start_child(const std::string& path, const run_options& o,
+                              int in_fd, int out_fd, int err_fd)
+{
+    signal(SIGPIPE, SIG_DFL);
+    if (o.in == stdin_kind::closed)
+        close(0);
+    else if (dup2(in_fd, 0) < 0)
+        _exit(126);
+    if (o.out == stdout_kind::closed)
+        close(1);
+    else if (dup2(out_fd, 1) < 0)
+        _exit(126);
+    if (dup2(err_fd, 2) < 0)
+        _exit(126);
+    if (o.address_space != 0) {
+        rlimit limit{o.address_space, o.address_space};
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(126);
+    }
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    execv(path.c_str(), argv);
+    _exit(127);
+}
+
+}  // namespace
+
+run_result run_program(const std::string& path, const std::string& input,
+                       const run_options& o)
+{
+    // A child that stops reading must not kill the test with SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
+
+    int in_pipe[2] = {-1, -1}, out_pipe[2] = {-1, -1}, err_pipe[2];
+    int in_fd = -1, out_fd = -1;
+    switch (o.in) {
+    case stdin_kind::pipe:
+        make_pipe(in_pipe);
+        in_fd = in_pipe[0];
+        break;
+    case stdin_kind::file:
+        in_fd = input_file(input);
+        break;
+    case stdin_kind::directory:
+        in_fd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        break;
+    case stdin_kind::closed:
+        break;
+    }
+    switch (o.out) {
+    case stdout_kind::pipe:
+        make_pipe(out_pipe);
+        out_fd = out_pipe[1];
+        break;
+    case stdout_kind::dev_full:
+        out_fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+        break;
+    case stdout_kind::closed:
+        break;
+    }
+    make_pipe(err_pipe);
+
+    pid_t pid = fork();
+    if (pid < 0)
+        fail("fork");
+    if (pid == 0)
+        start_child(path, o, in_fd, out_fd, err_pipe[1]);
+
+    if (in_fd >= 0)
+        close(in_fd);
+    if (out_fd >= 0)
+        close(out_fd);
+    close(err_pipe[1]);
+
+    int writer = in_pipe[1];
+    if (writer >= 0)
+        fcntl(writer, F_SETFL, O_NONBLOCK);
+
+    // The endless pattern goes out in large pieces; a few bytes a call
+    // would make the child wait on this loop rather than on its own work.
+    std::string endless;
+    while (!o.endless.empty() && endless.size() < 65536)
+        endless += o.endless;
+    const std::string* pending = input.empty() ? &endless : &input;
+    std::size_t written = 0;
+    if (writer >= 0 && input.empty() && endless.empty() && !o.keep_stdin_open) {
+        close(writer);
+        writer = -1;
+    }
+
+    run_result result;
+    int readers[2] = {out_pipe[0], err_pipe[0]};
+    std::string* sinks[2] = {&result.out, &result.err};
+    while (readers[0] >= 0 || readers[1] >= 0) {
+        pollfd fds[3];
+        int count = 0;
+        for (int r : readers)
+            fds[count++] = {r, POLLIN, 0};
+        bool want_write = writer >= 0 && !pending->empty();
+        fds[count++] = {want_write ? writer : -1, POLLOUT, 0};
+        if (poll(fds, count, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("poll");
+        }
+        if (want_write && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            ssize_t n = write(writer, pending->data() + written,
+                              pending->size() - written);
+            if (n < 0 && errno == EPIPE) {
+                close(writer);
+                writer = -1;
+            } else if (n > 0) {
+                written += static_cast<std::size_t>(n);
+                if (written == pending->size()) {
+                    written = 0;
+                    if (!endless.empty()) {
+                        pending = &endless;
+                    } else if (!o.keep_stdin_open) {
+                        close(writer);
+                        writer = -1;
+                    } else {
+                        static const std::string nothing;
+                        pending = &nothing;
+                    }
+                }
+            }
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (readers[i] < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            char buffer[65536];
+            ssize_t n = read(readers[i], buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                close(readers[i]);
+                readers[i] = -1;
+            }
+        }
+    }
+    if (writer >= 0)
+        close(writer);
+
+    int wstatus;
+    while (waitpid(pid, &wstatus, 0) < 0)
+        if (errno != EINTR)
+            fail("waitpid");
+    if (WIFEXITED(wstatus))
+        result.status = WEXITSTATUS(wstatus);
+    else if (WIFSIGNALED(wstatus))
+        result.signal = WTERMSIG(wstatus);
+    return result;
+}

@@ -1,0 +1,33 @@
+// Runs a built program as a child process with chosen standard streams and
+// collects what it writes, its exit status and any signal that ended it.
+#pragma once
+
+#include <string>
+
+#include <sys/resource.h>
+
+enum class stdin_kind { pipe, file, directory, closed };
+enum class stdout_kind { pipe, dev_full, closed };
+
+struct run_options {
+    stdin_kind in = stdin_kind::pipe;
+    stdout_kind out = stdout_kind::pipe;
+    // Written again and again after the input until the child stops
+    // reading; empty for none.
+    std::string endless;
+    // Leave the write end of the input pipe open until the child exits,
+    // as a terminal would, so a child that waits for more input hangs.
+    bool keep_stdin_open = false;
+    // RLIMIT_AS for the child; 0 leaves it as it is.
+    rlim_t address_space = 0;
+};
+
+struct run_result {
+    std::string out;
+    std::string err;
+    int status = -1;  // exit status, -1 when a signal ended the child
+    int signal = 0;
+};
+
+run_result run_program(const std::string& path, const std::string& input,
+                       const run_options& options = {});
