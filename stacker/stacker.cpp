@@ -95,7 +95,11 @@ int stacker_run(int_source& in, std::FILE* out, std::FILE* err)
     try {
         if (read_men(in, vman) == read_result::read_error)
             return report_failure(err, program, "read error", in.error);
-        std::stable_sort(vman.begin(), vman.end(), special_sort_function);
+        // Stable, so men of equal weight stay in input order on every
+        // standard library; the lambda lets the comparison be inlined.
+        std::stable_sort(vman.begin(), vman.end(), [](const man& l, const man& r) {
+            return special_sort_function(l, r);
+        });
         // Measured before anything is written, so that running out of
         // memory here cannot leave a listing without its height.
         height = build_a_tower(vman);
