@@ -60,6 +60,39 @@ const std::vector<row> rows = {
      "1-1\n1-1\n1-1\n1-1\n3", "", 0},
     {"stacker_failed_pass_then_last_pass", STACKER, "9 10 6 5 3 1 2 50 0 0",
      "2-50\n3-1\n6-5\n9-10\n4", "", 0},
+
+    // flipper
+    {"flipper_five_numbers", FLIPPER, "5 1 2 3 4 5", "5 4 3 2 1 ", "", 0},
+    {"flipper_count_zero_reads_nothing", FLIPPER, "0 7 8", "", "", 0},
+    {"flipper_count_one", FLIPPER, "1 -9", "-9 ", "", 0},
+    {"flipper_count_two_swaps", FLIPPER, "2 1 2", "2 1 ", "", 0},
+    {"flipper_odd_count_keeps_middle", FLIPPER, "3 1 2 3", "3 2 1 ", "", 0},
+    {"flipper_signed_count", FLIPPER, "+3 1 2 3", "3 2 1 ", "", 0},
+    {"flipper_numbers_past_count_unread", FLIPPER, "2 1 2 3 x", "2 1 ", "", 0},
+    {"flipper_int_extremes", FLIPPER, "2 -2147483648 2147483647",
+     "2147483647 -2147483648 ", "", 0},
+    {"flipper_white_space_signs_zeros", FLIPPER, "\n 3\t007\n+8\r-0", "0 8 7 ", "", 0},
+    {"flipper_count_missing", FLIPPER, " \n", "",
+     "flipper: expected a count of numbers, found the end of the input\n", 1},
+    {"flipper_count_not_a_number", FLIPPER, "three 1 2 3", "",
+     "flipper: expected a count of numbers, found something else\n", 1},
+    {"flipper_count_negative", FLIPPER, "-1 5", "",
+     "flipper: expected a count of numbers, found a negative number\n", 1},
+    {"flipper_count_far_below_range", FLIPPER, "-99999999999999999999 5", "",
+     "flipper: expected a count of numbers, found a negative number\n", 1},
+    {"flipper_count_above_range", FLIPPER, "9223372036854775808 5", "",
+     "flipper: expected a count of numbers, found a number above "
+     "9223372036854775807\n", 1},
+    {"flipper_count_beyond_32_bits", FLIPPER, "4294967297 1 2", "",
+     "flipper: expected 4294967297 numbers, read 2: the input ended\n", 1},
+    {"flipper_largest_count_sets_nothing_aside", FLIPPER, "9223372036854775807 1 2",
+     "", "flipper: expected 9223372036854775807 numbers, read 2: the input ended\n", 1},
+    {"flipper_too_few_numbers", FLIPPER, "3 1 2", "",
+     "flipper: expected 3 numbers, read 2: the input ended\n", 1},
+    {"flipper_word_among_numbers", FLIPPER, "3 1 x 3", "",
+     "flipper: expected 3 numbers, read 1: a token is not a number\n", 1},
+    {"flipper_number_out_of_range", FLIPPER, "3 1 2147483648 3", "",
+     "flipper: expected 3 numbers, read 1: a number is outside the 32-bit range\n", 1},
 };
 
 void PrintTo(const row& r, std::ostream* os) { *os << r.name; }
@@ -142,6 +175,31 @@ TEST(interactive, stacker_answers_once_the_list_ends)
     EXPECT_EQ(got.out, "1-2\n3-4\n2");
 }
 
+// More numbers than an array in the program's own stack frame could hold.
+TEST(large, flipper_reverses_three_million_numbers)
+{
+    constexpr int count = 3000000;
+    std::string input = std::to_string(count), expected;
+    for (int i = 0; i < count; ++i)
+        input += ' ' + std::to_string(i - count / 2);
+    for (int i = count - 1; i >= 0; --i)
+        expected += std::to_string(i - count / 2) + ' ';
+    run_result got = run_program(FLIPPER, input);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.err, "");
+    EXPECT_TRUE(got.out == expected) << "output differs; " << got.out.size()
+                                     << " bytes against " << expected.size();
+}
+
+TEST(interactive, flipper_answers_after_the_last_number)
+{
+    run_options options;
+    options.keep_stdin_open = true;
+    run_result got = run_program(FLIPPER, "3\n1\n2\n3\n", options);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.out, "3 2 1 ");
+}
+
 #ifndef SANITIZED
 // The sanitizers reserve far more address space than any limit here.
 TEST(memory, stacker_out_of_memory_is_reported)
@@ -154,6 +212,29 @@ TEST(memory, stacker_out_of_memory_is_reported)
     EXPECT_EQ(got.status, 1);
     EXPECT_EQ(got.out, "");
     EXPECT_EQ(got.err, "stacker: out of memory\n");
+}
+
+TEST(memory, flipper_out_of_memory_is_reported)
+{
+    run_options options;
+    options.endless = "1 ";
+    options.address_space = 64 << 20;
+    run_result got = run_program(FLIPPER, "1000000000 ", options);
+    EXPECT_EQ(got.signal, 0);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(got.err, "flipper: out of memory\n");
+}
+
+// A count that claims far more than is there fails on what was read, in
+// little memory, rather than setting aside room for the claim first.
+TEST(memory, flipper_claimed_count_is_not_set_aside)
+{
+    run_options options;
+    options.address_space = 64 << 20;
+    run_result got = run_program(FLIPPER, "1000000000000 1 2 3", options);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.err, "flipper: expected 1000000000000 numbers, read 3: the input ended\n");
 }
 #endif
 
