@@ -27,3 +27,15 @@ printf 'stacker, 10^6 random men:        %6d ms\n' \
     "$(median_ms "$work/men" "$build/stacker/stacker")"
 printf 'floor, 10^6 lines, 1 write each: %6d ms\n' \
     "$(median_ms /dev/null "$build/bench/line_floor" 1000000)"
+
+awk 'BEGIN { srand(2); for (i = 0; i < 10000000; i++)
+        printf "%d\n", int(rand() * 4294967296) - 2147483648 }' >"$work/numbers"
+{ echo 10000000; cat "$work/numbers"; } >"$work/counted"
+printf 'flipper, 10^7 random numbers:    %6d ms\n' \
+    "$(median_ms "$work/counted" "$build/flipper/flipper")"
+printf 'tac, the same one per line:      %6d ms\n' \
+    "$(median_ms "$work/numbers" tac)"
+printf 'scanf/printf baseline:           %6d ms\n' \
+    "$(median_ms "$work/counted" "$build/bench/flipper_scanf")"
+printf 'flipper peak memory:             %6d KiB\n' \
+    "$( { /usr/bin/time -f %M "$build/flipper/flipper" <"$work/counted" >/dev/null; } 2>&1 )"

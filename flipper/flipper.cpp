@@ -1,7 +1,7 @@
 #include "flipper.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -83,20 +83,32 @@ scan_status read_numbers(int_source& in, std::size_t number,
     return scan_status::ok;
 }
 
+// Eight decimal digits of n < 10^8, most significant first, as the bytes
+// of a little-endian word: split into halves of four digits, each of those
+// into pairs, each pair into digits, all lanes at once.  The multiply and
+// shift pairs are exact divisions by 100 and by 10 for values that small.
+std::uint64_t eight_digits(std::uint32_t n)
+{
+    std::uint64_t x = (n / 10000) | (std::uint64_t{n % 10000} << 32);
+    const std::uint64_t hundreds = ((x * 5243) >> 19) & 0x0000007F0000007F;
+    x = hundreds | ((x - hundreds * 100) << 16);
+    const std::uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000F;
+    x = tens | ((x - tens * 10) << 8);
+    return x | 0x3030303030303030;
+}
+
 bool write_numbers(std::FILE* out, const std::vector<std::int32_t>& mass,
                    std::vector<char>& piece)
 {
-    // "-2147483648 " is the longest a number can take.
-    constexpr std::size_t longest = 12;
     char* const begin = piece.data();
-    char* const last = begin + piece.size() - longest;
+    // put_number needs room for 16 bytes wherever it is called.
+    char* const last = begin + piece.size() - 16;
     char* at = begin;
     for (std::size_t i = 0; i < mass.size(); ++i) {
-        at = std::to_chars(at, at + longest, mass[i]).ptr;
-        *at++ = ' ';
+        at = put_number(at, mass[i]);
         if (at > last) {
-            if (std::fwrite(begin, 1, static_cast<std::size_t>(at - begin), out) !=
-                static_cast<std::size_t>(at - begin))
+            const auto size = static_cast<std::size_t>(at - begin);
+            if (std::fwrite(begin, 1, size, out) != size)
                 return false;
             at = begin;
         }
@@ -105,6 +117,39 @@ bool write_numbers(std::FILE* out, const std::vector<std::int32_t>& mass,
 }
 
 }  // namespace
+
+char* put_number(char* at, std::int32_t value)
+{
+    // Random numbers come in random signs, so the sign costs no branch;
+    // and the digits go straight to their places with whole-word stores,
+    // never through a buffer read back in pieces it was not written in.
+    const bool negative = value < 0;
+    const std::uint32_t magnitude =
+        negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    unsigned length = 1;
+    for (std::uint32_t bound = 10; bound <= 1000000000; bound *= 10)
+        length += magnitude >= bound;
+
+    *at = '-';
+    at += negative;
+    std::uint64_t low = eight_digits(magnitude % 100000000);
+    if (length > 8) {
+        const std::uint32_t top = magnitude / 100000000;  // 1 to 21
+        const unsigned top_length = length - 8;
+        const auto pair = static_cast<std::uint16_t>(
+            ('0' + top / 10) | (('0' + top % 10) << 8));
+        const auto top_digits = static_cast<std::uint16_t>(pair >> (8 * (2 - top_length)));
+        std::memcpy(at, &top_digits, sizeof top_digits);
+        at += top_length;
+        length = 8;
+    } else {
+        low >>= 8 * (8 - length);  // the leading zeros go
+    }
+    std::memcpy(at, &low, sizeof low);
+    at += length;
+    *at = ' ';
+    return at + 1;
+}
 
 int revers(std::size_t number, std::int32_t* mass)
 {

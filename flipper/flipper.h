@@ -9,5 +9,9 @@
 // Reverses the first number elements of mass in place; returns 0.
 int revers(std::size_t number, std::int32_t* mass);
 
+// Writes value in decimal and one space at at, and returns the end of what
+// it wrote.  It may store past that end: at must have room for 16 bytes.
+char* put_number(char* at, std::int32_t value);
+
 // The whole program over an input and an output; returns the exit status.
 int flipper_run(int_source& in, std::FILE* out, std::FILE* err);

@@ -18,7 +18,7 @@ scan_status scan_text(const std::string& text, T& value, std::size_t& consumed)
     static int_source source;
     source_from_memory(source, text.data(), text.size());
     scan_status status = scan_int(source, value);
-    consumed = static_cast<std::size_t>(source.next - text.data());
+    consumed = static_cast<std::size_t>(::consumed(source));
     return status;
 }
 
@@ -103,7 +103,7 @@ TEST(scan, out_of_range_digits_are_consumed)
 TEST(scan, tokens_across_block_boundaries)
 {
     static int_source source;
-    const std::size_t block = sizeof source.block;
+    const std::size_t block = sizeof source.block - 8;
     for (std::size_t cut : {1u, 2u, 5u}) {
         std::string text(block - cut, ' ');
         text += "-1234567 89";
