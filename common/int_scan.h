@@ -14,6 +14,7 @@
 #include <limits>
 #include <type_traits>
 
+#include <emmintrin.h>
 #include <unistd.h>
 
 struct int_source {
@@ -26,9 +27,9 @@ struct int_source {
     std::uint64_t taken;   // bytes brought into the block so far
     // A NUL follows the last byte read: it is neither a digit nor white
     // space, so the scanning loops stop at the end of the block without
-    // testing for it on every byte.  Seven more bytes let the digits be
-    // taken eight at a time without reading past the array.
-    char block[(1 << 16) + 8];
+    // testing for it on every byte.  Fifteen more bytes let the digits be
+    // looked at sixteen at a time without reading past the array.
+    char block[(1 << 16) + 16];
 };
 
 enum class scan_status {
@@ -65,7 +66,7 @@ inline void source_from_memory(int_source& source, const char* data,
 // and inlined it crowds the scanning loops out of their registers.
 [[gnu::noinline]] inline bool refill(int_source& source)
 {
-    constexpr std::size_t room = sizeof source.block - 8;
+    constexpr std::size_t room = sizeof source.block - 16;
     std::size_t got = 0;
     if (source.fd < 0) {
         got = source.memory_left < room ? source.memory_left : room;
@@ -102,37 +103,62 @@ inline bool is_c_space(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// How many of the eight bytes of chunk, taken in memory order, are
-// digits before the first that is not.  A byte is a digit when its high
-// nibble is 3 and adding 6 leaves that nibble alone; carries run only
-// toward later bytes, past the first non-digit, where they do no harm.
-inline unsigned digit_run(std::uint64_t chunk)
+// How many of the sixteen bytes at p are digits before the first that is
+// not: one compare of all sixteen at once.
+inline unsigned digit_run(const char* p)
 {
-    constexpr std::uint64_t high = 0xF0F0F0F0F0F0F0F0;
-    constexpr std::uint64_t threes = 0x3030303030303030;
-    const std::uint64_t not_digit =
-        ((chunk & high) ^ threes) | (((chunk + 0x0606060606060606) & high) ^ threes);
-    return not_digit == 0 ? 8 : static_cast<unsigned>(std::countr_zero(not_digit)) / 8;
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+    const __m128i is_digit =
+        _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
+    const unsigned digits = static_cast<unsigned>(_mm_movemask_epi8(is_digit));
+    return static_cast<unsigned>(std::countr_zero(~digits));
 }
 
-// The value of the first length (1 to 8) digits of chunk.  Shifting them
-// to the top of the word leaves leading zeros below; then neighbouring
-// digits, pairs and quads are combined in place.
-inline std::uint64_t digits_value(std::uint64_t chunk, unsigned length)
+// The value of the length (1 to 8) digits at p.  Shifting them to the top
+// of the word leaves leading zeros below; then neighbouring digits, pairs
+// and quads are combined in place.
+inline std::uint64_t digits_value(const char* p, unsigned length)
 {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, p, sizeof chunk);
     std::uint64_t v = (chunk & 0x0F0F0F0F0F0F0F0F) << (8 * (8 - length));
     v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;
     v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;
     return (v * 10000 + (v >> 32)) & 0xFFFFFFFF;
 }
 
-template <typename T>
-scan_status scan_int(int_source& source, T& value)
+// The value of the length (1 to 16) digits at p.
+inline std::uint64_t run_value(const char* p, unsigned length)
 {
-    static_assert(std::is_integral_v<T> && std::is_signed_v<T> &&
-                  sizeof(T) <= sizeof(std::uint64_t));
-    static constexpr std::uint64_t power_of_ten[9] = {
-        1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    if (length <= 8)
+        return digits_value(p, length);
+    return digits_value(p, length - 8) * 100000000 + digits_value(p + length - 8, 8);
+}
+
+// The largest magnitude a T can hold with the given sign.
+template <typename T>
+constexpr std::uint64_t magnitude_limit(bool negative)
+{
+    return static_cast<std::uint64_t>(std::numeric_limits<T>::max()) + negative;
+}
+
+// Unsigned to signed conversion is modular, so the most negative value
+// comes out right.
+template <typename T>
+constexpr T signed_value(std::uint64_t magnitude, bool negative)
+{
+    return static_cast<T>(negative ? std::uint64_t{0} - magnitude : magnitude);
+}
+
+// Every case, at any length and across blocks; the slow half of scan_int.
+template <typename T>
+[[gnu::noinline]] scan_status scan_int_anywhere(int_source& source, T& value)
+{
+    static constexpr std::uint64_t power_of_ten[17] = {
+        1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
+        1000000000, 10000000000, 100000000000, 1000000000000, 10000000000000,
+        100000000000000, 1000000000000000, 10000000000000000};
 
     // The cursor lives in locals so the loops run in registers; it is put
     // back into the source around every refill and on every return.
@@ -155,44 +181,65 @@ scan_status scan_int(int_source& source, T& value)
             return source.error ? scan_status::read_error : scan_status::end;
     }
 
-    // Without a branch: signs come in no order a predictor could learn.
     const char sign = *next;
     const bool negative = sign == '-';
     next += negative || sign == '+';
 
+    unsigned length = digit_run(next);
     std::uint64_t magnitude = 0;
     bool any_digit = false;
-    bool overflow = false;  // the digits go on being consumed, as scanf does
+    bool overflow = false;  // past the range the digits are still consumed, as scanf does
     for (;;) {
-        std::uint64_t chunk;
-        std::memcpy(&chunk, next, sizeof chunk);
-        const unsigned length = digit_run(chunk);
         if (length != 0) {
             any_digit = true;
             overflow = overflow ||
                        __builtin_mul_overflow(magnitude, power_of_ten[length], &magnitude) ||
-                       __builtin_add_overflow(magnitude, digits_value(chunk, length), &magnitude);
+                       __builtin_add_overflow(magnitude, run_value(next, length), &magnitude);
             next += length;
-            if (length == 8)
-                continue;
         }
-        // The run stopped at a byte that is not a digit, or at the NUL
-        // after the block, where the number may go on in the next one.
-        if (next != end || !more())
+        // Unless all sixteen were digits, the run stopped at a byte that is
+        // not one, or at the NUL after the block, where the number may go
+        // on in the next block.
+        if (length != 16 && (next != end || !more()))
             break;
+        length = digit_run(next);
+    }
+    if (source.error) {
+        source.next = next;
+        return scan_status::read_error;
     }
     source.next = next;
-    if (source.error)
-        return scan_status::read_error;
 
     if (!any_digit)
         return scan_status::not_number;
-    const std::uint64_t limit =
-        static_cast<std::uint64_t>(std::numeric_limits<T>::max()) + negative;
-    if (overflow || magnitude > limit)
+    if (overflow || magnitude > magnitude_limit<T>(negative))
         return negative ? scan_status::too_small : scan_status::too_large;
-    // Unsigned to signed conversion is modular, so the most negative value
-    // comes out right.
-    value = static_cast<T>(negative ? std::uint64_t{0} - magnitude : magnitude);
+    value = signed_value<T>(magnitude, negative);
     return scan_status::ok;
+}
+
+// The next integer, if there is one.  Inlined, it handles the common case,
+// a number of up to fifteen digits that ends inside the block and is in
+// range; anything else starts over in scan_int_anywhere.  Signs come in no
+// order a predictor could learn, so they cost no branch.
+template <typename T>
+inline scan_status scan_int(int_source& source, T& value)
+{
+    static_assert(std::is_integral_v<T> && std::is_signed_v<T> &&
+                  sizeof(T) <= sizeof(std::uint64_t));
+    const char* next = source.next;
+    while (is_c_space(*next))
+        ++next;
+    const bool negative = *next == '-';
+    next += negative || *next == '+';
+    const unsigned length = digit_run(next);
+    if (length - 1 < 15 && next + length != source.end) {
+        const std::uint64_t magnitude = run_value(next, length);
+        if (magnitude <= magnitude_limit<T>(negative)) {
+            value = signed_value<T>(magnitude, negative);
+            source.next = next + length;
+            return scan_status::ok;
+        }
+    }
+    return scan_int_anywhere(source, value);
 }

@@ -1,6 +1,7 @@
 #include "flipper.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <string>
@@ -12,9 +13,12 @@ namespace {
 
 const char program[] = "flipper";
 
-// Room set aside before any number is read: the count is only a claim,
-// and a false one must not cost more than this.
-constexpr std::size_t reserve_up_front = std::size_t{1} << 20;
+// Room set aside before any number is read, in numbers.  The count is only
+// a claim, so this is bounded; but it is only address space, which the
+// kernel backs with memory page by page as the numbers arrive, so a false
+// count costs no memory, and an honest one up to this size costs 4 bytes
+// a number and no copying as the vector grows.
+constexpr std::size_t reserve_up_front = std::size_t{1} << 26;
 
 // Output is gathered and written in pieces of this size.
 constexpr std::size_t output_piece = std::size_t{1} << 20;
@@ -70,42 +74,92 @@ bool read_count(int_source& in, std::FILE* err, std::size_t& number)
 scan_status read_numbers(int_source& in, std::size_t number,
                          std::vector<std::int32_t>& mass)
 {
+    // Numbers are scanned straight into the vector, a batch at a time, so
+    // the loop tests neither size nor capacity per number.
+    constexpr std::size_t batch = 65536;
     mass.reserve(std::min(number, reserve_up_front));
     while (mass.size() < number) {
-        std::int32_t value;
-        scan_status status = scan_int(in, value);
-        if (status != scan_status::ok)
-            return status;
-        if (mass.size() == mass.capacity())
-            mass.reserve(std::min(number, 2 * mass.capacity()));
-        mass.push_back(value);
+        const std::size_t from = mass.size();
+        mass.resize(from + std::min(number - from, batch));
+        std::int32_t* const slot = mass.data() + from;
+        const std::size_t count = mass.size() - from;
+        for (std::size_t i = 0; i < count; ++i) {
+            const scan_status status = scan_int(in, slot[i]);
+            if (status != scan_status::ok) {
+                mass.resize(from + i);
+                return status;
+            }
+        }
     }
     return scan_status::ok;
 }
 
+// "00", "01", ... "99", for the digits above the lowest eight.
+constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536"
+    "37383940414243444546474849505152535455565758596061626364656667686970717273"
+    "7475767778798081828384858687888990919293949596979899";
+
+std::uint64_t pair_at(std::uint32_t n)
+{
+    std::uint16_t pair;
+    std::memcpy(&pair, digit_pairs + 2 * n, sizeof pair);
+    return pair;
+}
+
 // Eight decimal digits of n < 10^8, most significant first, as the bytes
-// of a little-endian word: split into halves of four digits, each of those
-// into pairs, each pair into digits, all lanes at once.  The multiply and
-// shift pairs are exact divisions by 100 and by 10 for values that small.
+// of a little-endian word, a pair of digits at a time.
 std::uint64_t eight_digits(std::uint32_t n)
 {
-    std::uint64_t x = (n / 10000) | (std::uint64_t{n % 10000} << 32);
-    const std::uint64_t hundreds = ((x * 5243) >> 19) & 0x0000007F0000007F;
-    x = hundreds | ((x - hundreds * 100) << 16);
-    const std::uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000F;
-    x = tens | ((x - tens * 10) << 8);
-    return x | 0x3030303030303030;
+    const std::uint32_t high = n / 10000, low = n % 10000;
+    return pair_at(high / 100) | pair_at(high % 100) << 16 |
+           pair_at(low / 100) << 32 | pair_at(low % 100) << 48;
+}
+
+// put_number, inlined where flipper's output loop calls it.
+[[gnu::always_inline]] inline char* put_digits(char* at, std::int32_t value)
+{
+    // Random numbers come in random signs, so the sign costs no branch;
+    // and the digits go straight to their places with whole-word stores,
+    // never through a buffer read back in pieces it was not written in.
+    const bool negative = value < 0;
+    const std::uint32_t magnitude =
+        negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    static constexpr std::uint32_t power_of_ten[10] = {
+        1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+    // The count of digits from the count of bits: 1233 / 4096 is just
+    // above log10(2), so the guess is the count of digits or one less.
+    const std::uint32_t nonzero = magnitude | 1;
+    const unsigned guess = (static_cast<unsigned>(std::bit_width(nonzero)) * 1233) >> 12;
+    unsigned length = guess + 1 - (nonzero < power_of_ten[guess]);
+
+    *at = '-';
+    at += negative;
+    std::uint64_t low = eight_digits(magnitude % 100000000);
+    if (length > 8) {
+        const std::uint32_t top = magnitude / 100000000;  // 1 to 21
+        const unsigned top_length = length - 8;
+        std::memcpy(at, digit_pairs + 2 * top + (2 - top_length), 2);
+        at += top_length;
+        length = 8;
+    } else {
+        low >>= 8 * (8 - length);  // the leading zeros go
+    }
+    std::memcpy(at, &low, sizeof low);
+    at += length;
+    *at = ' ';
+    return at + 1;
 }
 
 bool write_numbers(std::FILE* out, const std::vector<std::int32_t>& mass,
                    std::vector<char>& piece)
 {
     char* const begin = piece.data();
-    // put_number needs room for 16 bytes wherever it is called.
+    // put_digits needs room for 16 bytes wherever it is called.
     char* const last = begin + piece.size() - 16;
     char* at = begin;
     for (std::size_t i = 0; i < mass.size(); ++i) {
-        at = put_number(at, mass[i]);
+        at = put_digits(at, mass[i]);
         if (at > last) {
             const auto size = static_cast<std::size_t>(at - begin);
             if (std::fwrite(begin, 1, size, out) != size)
@@ -120,35 +174,7 @@ bool write_numbers(std::FILE* out, const std::vector<std::int32_t>& mass,
 
 char* put_number(char* at, std::int32_t value)
 {
-    // Random numbers come in random signs, so the sign costs no branch;
-    // and the digits go straight to their places with whole-word stores,
-    // never through a buffer read back in pieces it was not written in.
-    const bool negative = value < 0;
-    const std::uint32_t magnitude =
-        negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-    unsigned length = 1;
-    for (std::uint32_t bound = 10; bound <= 1000000000; bound *= 10)
-        length += magnitude >= bound;
-
-    *at = '-';
-    at += negative;
-    std::uint64_t low = eight_digits(magnitude % 100000000);
-    if (length > 8) {
-        const std::uint32_t top = magnitude / 100000000;  // 1 to 21
-        const unsigned top_length = length - 8;
-        const auto pair = static_cast<std::uint16_t>(
-            ('0' + top / 10) | (('0' + top % 10) << 8));
-        const auto top_digits = static_cast<std::uint16_t>(pair >> (8 * (2 - top_length)));
-        std::memcpy(at, &top_digits, sizeof top_digits);
-        at += top_length;
-        length = 8;
-    } else {
-        low >>= 8 * (8 - length);  // the leading zeros go
-    }
-    std::memcpy(at, &low, sizeof low);
-    at += length;
-    *at = ' ';
-    return at + 1;
+    return put_digits(at, value);
 }
 
 int revers(std::size_t number, std::int32_t* mass)
