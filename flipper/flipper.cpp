@@ -158,8 +158,11 @@ bool write_numbers(std::FILE* out, const std::vector<std::int32_t>& mass,
     // put_digits needs room for 16 bytes wherever it is called.
     char* const last = begin + piece.size() - 16;
     char* at = begin;
-    for (std::size_t i = 0; i < mass.size(); ++i) {
-        at = put_digits(at, mass[i]);
+    // Plain pointers: the stores through at may alias anything, and would
+    // make the vector's own pointers be read again for every number.
+    for (const std::int32_t *next = mass.data(), *end = next + mass.size(); next != end;
+         ++next) {
+        at = put_digits(at, *next);
         if (at > last) {
             const auto size = static_cast<std::size_t>(at - begin);
             if (std::fwrite(begin, 1, size, out) != size)
