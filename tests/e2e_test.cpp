@@ -141,6 +141,10 @@ const std::vector<fault_row> fault_rows = {
      stdout_kind::pipe, "stacker: read error: Is a directory\n"},
     {"stacker_stdin_closed", STACKER, "", stdin_kind::closed, stdout_kind::pipe,
      "stacker: read error: Bad file descriptor\n"},
+    {"probe_stdout_full", PROBE, "", stdin_kind::pipe, stdout_kind::dev_full,
+     "probe: write error: No space left on device\n"},
+    {"probe_stdout_closed", PROBE, "", stdin_kind::pipe, stdout_kind::closed,
+     "probe: write error: Bad file descriptor\n"},
 };
 
 void PrintTo(const fault_row& r, std::ostream* os) { *os << r.name; }
@@ -166,6 +170,42 @@ INSTANTIATE_TEST_SUITE_P(e2e, faults, testing::ValuesIn(fault_rows),
 // A person at a terminal types the terminating pair and gets the answer
 // without having to end the input; were the program to wait for more,
 // this test would hang until ctest's timeout.
+// The series, exact but for the address line, which must be a signed
+// 32-bit decimal.
+void expect_probe_series(const run_result& got)
+{
+    EXPECT_EQ(got.signal, 0);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.err, "");
+    const std::string head = "5\n8\n1\n8\n", tail = "\n4\nEND";
+    ASSERT_GT(got.out.size(), head.size() + tail.size()) << got.out;
+    EXPECT_EQ(got.out.substr(0, head.size()), head);
+    EXPECT_EQ(got.out.substr(got.out.size() - tail.size()), tail);
+    const std::string address =
+        got.out.substr(head.size(), got.out.size() - head.size() - tail.size());
+    EXPECT_TRUE(testing::internal::RE::FullMatch(address, "-?[0-9]+")) << address;
+    const long long value = std::stoll(address);
+    EXPECT_GE(value, INT32_MIN);
+    EXPECT_LE(value, INT32_MAX);
+}
+
+TEST(probe, writes_the_series_and_reads_no_input)
+{
+    // The input would be an error to anything that read it.
+    run_options options;
+    options.in = stdin_kind::directory;
+    expect_probe_series(run_program(PROBE, "", options));
+}
+
+TEST(probe, clean_under_valgrind)
+{
+    if (std::string(VALGRIND).empty())
+        GTEST_SKIP() << "no valgrind here";
+    run_result got = run_program(VALGRIND, "", {}, {"--quiet", "--error-exitcode=99",
+                                                     "--leak-check=full", PROBE});
+    expect_probe_series(got);
+}
+
 TEST(interactive, stacker_answers_once_the_list_ends)
 {
     run_options options;

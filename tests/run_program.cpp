@@ -44,8 +44,8 @@ int input_file(const std::string& input)
 }
 
 // Only async-signal-safe calls between fork and exec.
-[[noreturn]] void start_child(const std::string& path, const run_options& o,
-                              int in_fd, int out_fd, int err_fd)
+[[noreturn]] void start_child(const std::string& path, char* const* argv,
+                              const run_options& o, int in_fd, int out_fd, int err_fd)
 {
     signal(SIGPIPE, SIG_DFL);
     if (o.in == stdin_kind::closed)
@@ -63,7 +63,6 @@ int input_file(const std::string& input)
         if (setrlimit(RLIMIT_AS, &limit) != 0)
             _exit(126);
     }
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
     execv(path.c_str(), argv);
     _exit(127);
 }
@@ -71,8 +70,13 @@ int input_file(const std::string& input)
 }  // namespace
 
 run_result run_program(const std::string& path, const std::string& input,
-                       const run_options& o)
+                       const run_options& o, const std::vector<std::string>& args)
 {
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
     // A child that stops reading must not kill the test with SIGPIPE.
     signal(SIGPIPE, SIG_IGN);
 
@@ -109,7 +113,7 @@ run_result run_program(const std::string& path, const std::string& input,
     if (pid < 0)
         fail("fork");
     if (pid == 0)
-        start_child(path, o, in_fd, out_fd, err_pipe[1]);
+        start_child(path, argv.data(), o, in_fd, out_fd, err_pipe[1]);
 
     if (in_fd >= 0)
         close(in_fd);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -30,4 +31,5 @@ struct run_result {
 };
 
 run_result run_program(const std::string& path, const std::string& input,
-                       const run_options& options = {});
+                       const run_options& options = {},
+                       const std::vector<std::string>& args = {});
