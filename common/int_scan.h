@@ -6,11 +6,12 @@
 // of waiting on a terminal for more.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <bit>
 #include <limits>
 #include <type_traits>
 
@@ -21,6 +22,7 @@ struct int_source {
     int fd;                // -1 when the input is the memory below
     const char* memory;    // what is left of an input given in memory
     std::size_t memory_left;
+    std::size_t memory_piece;  // the most that one refill takes of it
     const char* next;      // the first byte of the block not yet consumed
     const char* end;       // end of the bytes in the block
     int error;             // errno of the read that failed, 0 while none has
@@ -46,6 +48,7 @@ inline void source_from_fd(int_source& source, int fd)
     source.fd = fd;
     source.memory = nullptr;
     source.memory_left = 0;
+    source.memory_piece = 0;
     source.next = source.end = source.block;
     // The bytes past the NUL are looked at, though never used.
     std::memset(source.block, 0, sizeof source.block);
@@ -53,12 +56,15 @@ inline void source_from_fd(int_source& source, int fd)
     source.taken = 0;
 }
 
+// Tests and fuzzers can have the memory come a few bytes at a time, as a
+// pipe may deliver it, to reach the code for numbers split across blocks.
 inline void source_from_memory(int_source& source, const char* data,
-                               std::size_t size)
+                               std::size_t size, std::size_t piece = SIZE_MAX)
 {
     source_from_fd(source, -1);
     source.memory = data;
     source.memory_left = size;
+    source.memory_piece = piece == 0 ? 1 : piece;
 }
 
 // Puts the next bytes of the input into the block; false at the end of
@@ -69,7 +75,7 @@ inline void source_from_memory(int_source& source, const char* data,
     constexpr std::size_t room = sizeof source.block - 16;
     std::size_t got = 0;
     if (source.fd < 0) {
-        got = source.memory_left < room ? source.memory_left : room;
+        got = std::min({source.memory_left, source.memory_piece, room});
         std::memcpy(source.block, source.memory, got);
         source.memory += got;
         source.memory_left -= got;

@@ -13,12 +13,17 @@ namespace {
 
 const char program[] = "flipper";
 
-// Room set aside before any number is read, in numbers.  The count is only
-// a claim, so this is bounded; but it is only address space, which the
-// kernel backs with memory page by page as the numbers arrive, so a false
-// count costs no memory, and an honest one up to this size costs 4 bytes
-// a number and no copying as the vector grows.
-constexpr std::size_t reserve_up_front = std::size_t{1} << 26;
+// Room for the numbers grows in steps.  First 1 Mi numbers (4 MiB), what
+// ever the count claims, so a false count costs little.  If they all come,
+// room for up to 64 Mi at once: address space, which the kernel backs with
+// memory page by page as numbers arrive, so the vector is copied only once,
+// while small, and an honest count costs 4 bytes a number.  Past that the
+// room doubles.  Never more than the count.
+std::size_t room_for(std::size_t read, std::size_t number)
+{
+    constexpr std::size_t first = std::size_t{1} << 20, second = std::size_t{1} << 26;
+    return std::min(number, read < first ? first : read < second ? second : 2 * read);
+}
 
 // Output is gathered and written in pieces of this size.
 constexpr std::size_t output_piece = std::size_t{1} << 20;
@@ -77,10 +82,11 @@ scan_status read_numbers(int_source& in, std::size_t number,
     // Numbers are scanned straight into the vector, a batch at a time, so
     // the loop tests neither size nor capacity per number.
     constexpr std::size_t batch = 65536;
-    mass.reserve(std::min(number, reserve_up_front));
     while (mass.size() < number) {
         const std::size_t from = mass.size();
-        mass.resize(from + std::min(number - from, batch));
+        if (from == mass.capacity())
+            mass.reserve(room_for(from, number));
+        mass.resize(from + std::min(batch, mass.capacity() - from));
         std::int32_t* const slot = mass.data() + from;
         const std::size_t count = mass.size() - from;
         for (std::size_t i = 0; i < count; ++i) {
@@ -209,7 +215,8 @@ int flipper_run(int_source& in, std::FILE* out, std::FILE* err)
                                      ": " + why_short(status);
             return report_failure(err, program, what.c_str());
         }
-        piece.resize(output_piece);
+        // A number takes at most 12 bytes, and the last store 16.
+        piece.resize(number < output_piece / 12 ? 12 * number + 16 : output_piece);
     } catch (const std::bad_alloc&) {
         return report_failure(err, program, "out of memory");
     }

@@ -258,7 +258,7 @@ TEST(memory, flipper_out_of_memory_is_reported)
 {
     run_options options;
     options.endless = "1 ";
-    options.address_space = std::size_t{512} << 20;
+    options.address_space = 64 << 20;
     run_result got = run_program(FLIPPER, "1000000000 ", options);
     EXPECT_EQ(got.signal, 0);
     EXPECT_EQ(got.status, 1);
@@ -271,7 +271,7 @@ TEST(memory, flipper_out_of_memory_is_reported)
 TEST(memory, flipper_claimed_count_is_not_set_aside)
 {
     run_options options;
-    options.address_space = std::size_t{512} << 20;
+    options.address_space = 64 << 20;
     run_result got = run_program(FLIPPER, "1000000000000 1 2 3", options);
     EXPECT_EQ(got.status, 1);
     EXPECT_EQ(got.err, "flipper: expected 1000000000000 numbers, read 3: the input ended\n");

@@ -123,6 +123,31 @@ TEST(scan, tokens_across_block_boundaries)
     }
 }
 
+// Input that arrives a few bytes at a time, as from a pipe: every number
+// is split somewhere, and must come out the same.
+TEST(scan, input_in_small_pieces)
+{
+    const std::string text =
+        " 12\t-345\n+6789 0 2147483647 -2147483648 00000000000000000000000042 "
+        "-0000000000000000001 2147483648 7";
+    const std::vector<std::int32_t> values = {12,         -345, 6789, 0, 2147483647,
+                                              INT32_MIN,  42,   -1};
+    static int_source source;
+    for (std::size_t piece = 1; piece <= 20; ++piece) {
+        source_from_memory(source, text.data(), text.size(), piece);
+        for (std::int32_t expected : values) {
+            std::int32_t value = 0;
+            ASSERT_EQ(scan_int(source, value), scan_status::ok) << "piece " << piece;
+            EXPECT_EQ(value, expected) << "piece " << piece;
+        }
+        std::int32_t value = 0;
+        EXPECT_EQ(scan_int(source, value), scan_status::too_large) << "piece " << piece;
+        EXPECT_EQ(scan_int(source, value), scan_status::ok);
+        EXPECT_EQ(value, 7);
+        EXPECT_EQ(scan_int(source, value), scan_status::end);
+    }
+}
+
 TEST(scan, read_error_is_not_end_of_input)
 {
     static int_source source;

@@ -1,0 +1,59 @@
+// What scanf("%d") makes of a text, worked out with the C library's own
+// strtoll and sscanf, as the oracle the scanner is checked against.
+#pragma once
+
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <type_traits>
+
+struct reference_token {
+    enum { ok, end, not_number, too_small, too_large } kind;
+    long long value;
+    std::size_t used;  // bytes from the start of the scan to the token's end
+};
+
+// The token at from in text (which std::string keeps NUL-terminated; a NUL
+// inside it is a byte that is neither space nor digit, to all three).
+template <typename T>
+reference_token reference_scan(const std::string& text, std::size_t from)
+{
+    static_assert(std::is_same_v<T, std::int32_t> || std::is_same_v<T, std::int64_t>);
+    std::size_t at = from;
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+        ++at;
+    if (at == text.size())
+        return {reference_token::end, 0, at - from};
+
+    const char* start = text.c_str() + from;
+    char* stop = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(start, &stop, 10);
+    if (stop == start)
+        return {reference_token::not_number, 0, 0};
+    const auto used = static_cast<std::size_t>(stop - start);
+    const bool negative = text[at] == '-';
+    if (errno == ERANGE || value < std::numeric_limits<T>::min() ||
+        value > std::numeric_limits<T>::max())
+        return {negative ? reference_token::too_small : reference_token::too_large, 0, used};
+
+    // In range, where scanf is defined: it must agree with strtoll.
+    long long scanned = 0;
+    int scanned_used = 0;
+    if constexpr (std::is_same_v<T, std::int32_t>) {
+        int v = 0;
+        if (std::sscanf(start, "%d%n", &v, &scanned_used) != 1)
+            std::abort();
+        scanned = v;
+    } else {
+        if (std::sscanf(start, "%lld%n", &scanned, &scanned_used) != 1)
+            std::abort();
+    }
+    if (scanned != value || static_cast<std::size_t>(scanned_used) != used)
+        std::abort();
+    return {reference_token::ok, value, used};
+}

@@ -1,0 +1,61 @@
+// The scanner against scanf and strtoll, token by token, as 32-bit and
+// as 64-bit numbers, with the input delivered in pieces of a size the
+// first byte chooses.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "int_scan.h"
+#include "reference.h"
+
+namespace {
+
+int_source source;
+
+bool agrees(scan_status status, const reference_token& expected)
+{
+    switch (expected.kind) {
+    case reference_token::ok: return status == scan_status::ok;
+    case reference_token::end: return status == scan_status::end;
+    case reference_token::not_number: return status == scan_status::not_number;
+    case reference_token::too_small: return status == scan_status::too_small;
+    case reference_token::too_large: return status == scan_status::too_large;
+    }
+    return false;
+}
+
+template <typename T>
+void check(const std::string& text, std::size_t piece)
+{
+    source_from_memory(source, text.data(), text.size(), piece);
+    std::size_t from = 0;
+    for (;;) {
+        T value = 0;
+        const scan_status status = scan_int(source, value);
+        const reference_token expected = reference_scan<T>(text, from);
+        if (!agrees(status, expected))
+            std::abort();
+        if (status == scan_status::not_number)
+            return;  // where scanf leaves a failed token is not compared
+        if (consumed(source) != from + expected.used)
+            std::abort();
+        if (status != scan_status::ok)
+            return;
+        if (value != expected.value)
+            std::abort();
+        from += expected.used;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const std::size_t piece = data[0] < 128 ? data[0] % 17 + 1 : SIZE_MAX;
+    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    check<std::int32_t>(text, piece);
+    check<std::int64_t>(text, piece);
+    return 0;
+}

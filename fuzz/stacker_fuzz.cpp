@@ -1,0 +1,45 @@
+// stacker whole, in-process: the listing must be exactly the pairs that
+// scanf would have stored, sorted by weight with ties in input order, and
+// the height that of the pass loop that scans every index.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "reference.h"
+#include "run_capture.h"
+#include "stacker.h"
+#include "tower_literal.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const std::size_t piece = data[0] < 128 ? data[0] % 17 + 1 : SIZE_MAX;
+    const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+    std::vector<man> men;
+    for (std::size_t from = 0;;) {
+        const reference_token weight = reference_scan<std::int32_t>(input, from);
+        if (weight.kind != reference_token::ok)
+            break;
+        const reference_token strength =
+            reference_scan<std::int32_t>(input, from + weight.used);
+        if (strength.kind != reference_token::ok || strength.value == 0)
+            break;
+        men.push_back({static_cast<std::int32_t>(weight.value),
+                       static_cast<std::int32_t>(strength.value)});
+        from += weight.used + strength.used;
+    }
+    std::stable_sort(men.begin(), men.end(), special_sort_function);
+    std::string expected;
+    for (const man& m : men)
+        expected += std::to_string(m.weight) + '-' + std::to_string(m.strength) + '\n';
+    expected += std::to_string(build_a_tower_literal(men));
+
+    const captured got = run_captured(stacker_run, input, piece);
+    if (got.status != 0 || !got.err.empty() || got.out != expected)
+        std::abort();
+    return 0;
+}
