@@ -141,6 +141,26 @@ const std::vector<fault_row> fault_rows = {
      stdout_kind::pipe, "stacker: read error: Is a directory\n"},
     {"stacker_stdin_closed", STACKER, "", stdin_kind::closed, stdout_kind::pipe,
      "stacker: read error: Bad file descriptor\n"},
+    // Nothing to list: the height is the first write, and it fails.
+    {"stacker_stdout_full_no_men", STACKER, "", stdin_kind::pipe,
+     stdout_kind::dev_full, "stacker: write error: No space left on device\n"},
+    {"flipper_stdout_full", FLIPPER, "1 1", stdin_kind::pipe,
+     stdout_kind::dev_full, "flipper: write error: No space left on device\n"},
+    {"flipper_stdout_closed", FLIPPER, "1 1", stdin_kind::pipe,
+     stdout_kind::closed, "flipper: write error: Bad file descriptor\n"},
+    {"flipper_stdin_directory", FLIPPER, "", stdin_kind::directory,
+     stdout_kind::pipe, "flipper: read error: Is a directory\n"},
+    {"flipper_stdin_closed", FLIPPER, "", stdin_kind::closed, stdout_kind::pipe,
+     "flipper: read error: Bad file descriptor\n"},
+    // Output larger than one piece: the first piece's write fails.
+    {"flipper_stdout_full_long_output", FLIPPER, [] {
+         std::string input = "200000";
+         for (int i = 0; i < 200000; ++i)
+             input += " 1234567";
+         return input;
+     }(),
+     stdin_kind::pipe, stdout_kind::dev_full,
+     "flipper: write error: No space left on device\n"},
     {"probe_stdout_full", PROBE, "", stdin_kind::pipe, stdout_kind::dev_full,
      "probe: write error: No space left on device\n"},
     {"probe_stdout_closed", PROBE, "", stdin_kind::pipe, stdout_kind::closed,

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "flipper.h"
 
@@ -51,6 +53,31 @@ TEST(revers, reverses_whole_and_keeps_middle)
             EXPECT_EQ(mass[i], static_cast<std::int32_t>(n - 1 - i)) << n;
         EXPECT_EQ(mass[n], -1) << n;
     }
+}
+
+// The count is read, then reading fails: the error is reported and no
+// number is written.
+TEST(flipper, read_error_after_the_count)
+{
+    static int_source source;
+    int fd = memfd_create("flipper_test", 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "3 1 2", 5), 5);
+    ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
+    source_from_fd(source, fd);
+    ASSERT_TRUE(refill(source));
+    close(fd);
+    char *out_text = nullptr, *err_text = nullptr;
+    std::size_t out_size = 0, err_size = 0;
+    std::FILE* out = open_memstream(&out_text, &out_size);
+    std::FILE* err = open_memstream(&err_text, &err_size);
+    EXPECT_EQ(flipper_run(source, out, err), 1);
+    std::fclose(out);
+    std::fclose(err);
+    EXPECT_EQ(std::string(out_text, out_size), "");
+    EXPECT_EQ(std::string(err_text, err_size), "flipper: read error: Bad file descriptor\n");
+    std::free(out_text);
+    std::free(err_text);
 }
 
 }  // namespace

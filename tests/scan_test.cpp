@@ -148,6 +148,25 @@ TEST(scan, input_in_small_pieces)
     }
 }
 
+// A descriptor that gives one block and then fails, in the middle of a
+// number.
+TEST(scan, read_error_inside_a_number)
+{
+    static int_source source;
+    int fd = memfd_create("scan_test", 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "7 12", 4), 4);
+    ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
+    source_from_fd(source, fd);
+    ASSERT_TRUE(refill(source));
+    close(fd);
+    std::int32_t value = 0;
+    EXPECT_EQ(scan_int(source, value), scan_status::ok);
+    EXPECT_EQ(value, 7);
+    EXPECT_EQ(scan_int(source, value), scan_status::read_error);
+    EXPECT_EQ(source.error, EBADF);
+}
+
 TEST(scan, read_error_is_not_end_of_input)
 {
     static int_source source;
