@@ -13,8 +13,8 @@ namespace {
 
 const char program[] = "flipper";
 
-// Room for the numbers grows in steps.  First 1 Mi numbers (4 MiB), what
-// ever the count claims, so a false count costs little.  If they all come,
+// Room for the numbers grows in steps.  First 1 Mi numbers (4 MiB),
+// whatever the count claims, so a false count costs little.  If they all come,
 // room for up to 64 Mi at once: address space, which the kernel backs with
 // memory page by page as numbers arrive, so the vector is copied only once,
 // while small, and an honest count costs 4 bytes a number.  Past that the
@@ -74,8 +74,7 @@ bool read_count(int_source& in, std::FILE* err, std::size_t& number)
     return true;
 }
 
-// Reads up to number integers.  The vector grows with what is actually
-// read, never past the count, so an honest count costs no spare room.
+// Reads up to number integers, stopping at the first that cannot be read.
 scan_status read_numbers(int_source& in, std::size_t number,
                          std::vector<std::int32_t>& mass)
 {
@@ -133,8 +132,8 @@ std::uint64_t eight_digits(std::uint32_t n)
         negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
     static constexpr std::uint32_t power_of_ten[10] = {
         1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
-    // The count of digits from the count of bits: 1233 / 4096 is just
-    // above log10(2), so the guess is the count of digits or one less.
+    // The count of digits from the count of bits: 1233 / 4096 is log10(2)
+    // to four places, so the guess is the count of digits or one less.
     const std::uint32_t nonzero = magnitude | 1;
     const unsigned guess = (static_cast<unsigned>(std::bit_width(nonzero)) * 1233) >> 12;
     unsigned length = guess + 1 - (nonzero < power_of_ten[guess]);
