@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "capture.h"
 #include "flipper.h"
 
 namespace {
@@ -67,17 +68,11 @@ TEST(flipper, read_error_after_the_count)
     source_from_fd(source, fd);
     ASSERT_TRUE(refill(source));
     close(fd);
-    char *out_text = nullptr, *err_text = nullptr;
-    std::size_t out_size = 0, err_size = 0;
-    std::FILE* out = open_memstream(&out_text, &out_size);
-    std::FILE* err = open_memstream(&err_text, &err_size);
-    EXPECT_EQ(flipper_run(source, out, err), 1);
-    std::fclose(out);
-    std::fclose(err);
-    EXPECT_EQ(std::string(out_text, out_size), "");
-    EXPECT_EQ(std::string(err_text, err_size), "flipper: read error: Bad file descriptor\n");
-    std::free(out_text);
-    std::free(err_text);
+    const captured got =
+        capture([](std::FILE* out, std::FILE* err) { return flipper_run(source, out, err); });
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(got.err, "flipper: read error: Bad file descriptor\n");
 }
 
 }  // namespace

@@ -4,31 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "capture.h"
 #include "probe.h"
 
 namespace {
 
-// The output of one in-process run, from a stream in memory.
-struct captured {
-    int status;
-    std::string out, err;
-};
-
 captured run(void* (*allocate)(std::size_t))
 {
-    char *out_text = nullptr, *err_text = nullptr;
-    std::size_t out_size = 0, err_size = 0;
-    std::FILE* out = open_memstream(&out_text, &out_size);
-    std::FILE* err = open_memstream(&err_text, &err_size);
-    captured c;
-    c.status = probe_run(out, err, allocate);
-    std::fclose(out);
-    std::fclose(err);
-    c.out.assign(out_text, out_size);
-    c.err.assign(err_text, err_size);
-    std::free(out_text);
-    std::free(err_text);
-    return c;
+    return capture([&](std::FILE* out, std::FILE* err) { return probe_run(out, err, allocate); });
 }
 
 void* no_memory(std::size_t) { return nullptr; }
