@@ -27,11 +27,14 @@ struct int_source {
     const char* end;       // end of the bytes in the block
     int error;             // errno of the read that failed, 0 while none has
     std::uint64_t taken;   // bytes brought into the block so far
-    // A NUL follows the last byte read: it is neither a digit nor white
-    // space, so the scanning loops stop at the end of the block without
-    // testing for it on every byte.  Fifteen more bytes let the digits be
-    // looked at sixteen at a time without reading past the array.
-    char block[(1 << 16) + 16];
+    // The block is read into the middle of the buffer.  A NUL follows the
+    // last byte read: it is neither a digit nor white space, so the
+    // scanning loops stop at the end of the block without testing for it on
+    // every byte.  The sixteen bytes on each side let a number be looked at
+    // sixteen bytes at a time, from its start or back from its end,
+    // anywhere in the block, without reading outside the array.
+    static constexpr std::size_t block_size = std::size_t{1} << 16;
+    char buffer[16 + block_size + 16];
 };
 
 enum class scan_status {
@@ -49,9 +52,9 @@ inline void source_from_fd(int_source& source, int fd)
     source.memory = nullptr;
     source.memory_left = 0;
     source.memory_piece = 0;
-    source.next = source.end = source.block;
-    // The bytes past the NUL are looked at, though never used.
-    std::memset(source.block, 0, sizeof source.block);
+    source.next = source.end = source.buffer + 16;
+    // The bytes around the block are looked at, though never used.
+    std::memset(source.buffer, 0, sizeof source.buffer);
     source.error = 0;
     source.taken = 0;
 }
@@ -72,16 +75,17 @@ inline void source_from_memory(int_source& source, const char* data,
 // and inlined it crowds the scanning loops out of their registers.
 [[gnu::noinline]] inline bool refill(int_source& source)
 {
-    constexpr std::size_t room = sizeof source.block - 16;
+    constexpr std::size_t room = int_source::block_size;
+    char* const block = source.buffer + 16;
     std::size_t got = 0;
     if (source.fd < 0) {
         got = std::min({source.memory_left, source.memory_piece, room});
-        std::memcpy(source.block, source.memory, got);
+        std::memcpy(block, source.memory, got);
         source.memory += got;
         source.memory_left -= got;
     } else {
         while (source.error == 0) {
-            ssize_t n = read(source.fd, source.block, room);
+            ssize_t n = read(source.fd, block, room);
             if (n >= 0) {
                 got = static_cast<std::size_t>(n);
                 break;
@@ -91,9 +95,9 @@ inline void source_from_memory(int_source& source, const char* data,
         }
     }
     source.taken += got;
-    source.next = source.block;
-    source.end = source.block + got;
-    source.block[got] = '\0';
+    source.next = block;
+    source.end = block + got;
+    block[got] = '\0';
     return got > 0;
 }
 
@@ -121,25 +125,26 @@ inline unsigned digit_run(const char* p)
     return static_cast<unsigned>(std::countr_zero(~digits));
 }
 
-// The value of the length (1 to 8) digits at p.  Shifting them to the top
-// of the word leaves leading zeros below; then neighbouring digits, pairs
-// and quads are combined in place.
-inline std::uint64_t digits_value(const char* p, unsigned length)
-{
-    std::uint64_t chunk;
-    std::memcpy(&chunk, p, sizeof chunk);
-    std::uint64_t v = (chunk & 0x0F0F0F0F0F0F0F0F) << (8 * (8 - length));
-    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;
-    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;
-    return (v * 10000 + (v >> 32)) & 0xFFFFFFFF;
-}
-
-// The value of the length (1 to 16) digits at p.
+// The value of the length (1 to 16) digits at p, from the sixteen bytes
+// that end with them: the bytes before the number are masked to zero,
+// then neighbouring digits, pairs, quads and eights are combined with
+// multiply-adds across all lanes at once.
 inline std::uint64_t run_value(const char* p, unsigned length)
 {
-    if (length <= 8)
-        return digits_value(p, length);
-    return digits_value(p, length - 8) * 100000000 + digits_value(p + length - 8, 8);
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + length - 16));
+    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i ours = _mm_cmpgt_epi8(index, _mm_set1_epi8(static_cast<char>(15 - length)));
+    const __m128i digits = _mm_and_si128(_mm_sub_epi8(bytes, _mm_set1_epi8('0')), ours);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i by_ten = _mm_setr_epi16(10, 1, 10, 1, 10, 1, 10, 1);
+    const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(digits, zero), by_ten),
+                                          _mm_madd_epi16(_mm_unpackhi_epi8(digits, zero), by_ten));
+    __m128i quads = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
+    quads = _mm_packs_epi32(quads, quads);
+    const __m128i eights =
+        _mm_madd_epi16(quads, _mm_setr_epi16(10000, 1, 10000, 1, 10000, 1, 10000, 1));
+    const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights));
+    return (both & 0xFFFFFFFF) * 100000000 + (both >> 32);
 }
 
 // The largest magnitude a T can hold with the given sign.

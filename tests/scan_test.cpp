@@ -103,7 +103,7 @@ TEST(scan, out_of_range_digits_are_consumed)
 TEST(scan, tokens_across_block_boundaries)
 {
     static int_source source;
-    const std::size_t block = sizeof source.block - 16;
+    const std::size_t block = int_source::block_size;
     for (std::size_t cut : {1u, 2u, 5u}) {
         std::string text(block - cut, ' ');
         text += "-1234567 89";
