@@ -187,9 +187,6 @@ TEST_P(faults, row)
 INSTANTIATE_TEST_SUITE_P(e2e, faults, testing::ValuesIn(fault_rows),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A person at a terminal types the terminating pair and gets the answer
-// without having to end the input; were the program to wait for more,
-// this test would hang until ctest's timeout.
 // The series, exact but for the address line, which must be a signed
 // 32-bit decimal.
 void expect_probe_series(const run_result& got)
@@ -203,7 +200,10 @@ void expect_probe_series(const run_result& got)
     EXPECT_EQ(got.out.substr(got.out.size() - tail.size()), tail);
     const std::string address =
         got.out.substr(head.size(), got.out.size() - head.size() - tail.size());
-    EXPECT_TRUE(testing::internal::RE::FullMatch(address, "-?[0-9]+")) << address;
+    const std::size_t sign = !address.empty() && address[0] == '-';
+    EXPECT_TRUE(address.size() > sign &&
+                address.find_first_not_of("0123456789", sign) == std::string::npos)
+        << address;
     const long long value = std::stoll(address);
     EXPECT_GE(value, INT32_MIN);
     EXPECT_LE(value, INT32_MAX);
@@ -226,6 +226,9 @@ TEST(probe, clean_under_valgrind)
     expect_probe_series(got);
 }
 
+// A person at a terminal types the terminating pair and gets the answer
+// without having to end the input; were the program to wait for more,
+// this test would hang until ctest's timeout.
 TEST(interactive, stacker_answers_once_the_list_ends)
 {
     run_options options;
