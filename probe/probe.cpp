@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 
 #include "report.h"
 
@@ -25,7 +26,7 @@ char* result = nullptr;
 
 int probe_run(std::FILE* out, std::FILE* err, void* (*allocate)(std::size_t))
 {
-    result = static_cast<char*>(allocate(size));
+    result = static_cast<char*>(allocate != nullptr ? allocate(size) : std::malloc(size));
     if (result == nullptr)
         return report_failure(err, program, "out of memory");
 

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <cstdlib>
 
 // The block, which is never released.  Held in a variable that other code
 // can see, it stays reachable to the end, so leak checkers count it as
@@ -11,6 +10,5 @@
 extern char* result;
 
 // The whole program over an output; returns the exit status.  The block
-// comes from allocate, which is malloc but for tests.
-int probe_run(std::FILE* out, std::FILE* err,
-              void* (*allocate)(std::size_t) = std::malloc);
+// comes from malloc, or from allocate where a test gives one.
+int probe_run(std::FILE* out, std::FILE* err, void* (*allocate)(std::size_t) = nullptr);
