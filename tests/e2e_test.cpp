@@ -264,41 +264,44 @@ TEST(interactive, flipper_answers_after_the_last_number)
 }
 
 #ifndef SANITIZED
-// The sanitizers reserve far more address space than any limit here.
-TEST(memory, stacker_out_of_memory_is_reported)
+// Runs with the address space limited to 64 MiB; the sanitizers reserve
+// far more than that, so these rows run only in unsanitized builds.
+struct memory_row {
+    const char* name;
+    const char* program;
+    std::string input;
+    std::string endless;  // repeated after the input for as long as it is read
+    std::string err;
+};
+
+const std::vector<memory_row> memory_rows = {
+    {"stacker_out_of_memory", STACKER, "", "1 1 ", "stacker: out of memory\n"},
+    {"flipper_out_of_memory", FLIPPER, "1000000000 ", "1 ", "flipper: out of memory\n"},
+    // A count that claims far more than is there fails on what was read,
+    // in little memory, rather than setting aside room for the claim.
+    {"flipper_claimed_count_is_not_set_aside", FLIPPER, "1000000000000 1 2 3", "",
+     "flipper: expected 1000000000000 numbers, read 3: the input ended\n"},
+};
+
+void PrintTo(const memory_row& r, std::ostream* os) { *os << r.name; }
+
+class memory : public testing::TestWithParam<memory_row> {};
+
+TEST_P(memory, row)
 {
+    const memory_row& r = GetParam();
     run_options options;
-    options.endless = "1 1 ";
+    options.endless = r.endless;
     options.address_space = 64 << 20;
-    run_result got = run_program(STACKER, "", options);
+    run_result got = run_program(r.program, r.input, options);
     EXPECT_EQ(got.signal, 0);
     EXPECT_EQ(got.status, 1);
     EXPECT_EQ(got.out, "");
-    EXPECT_EQ(got.err, "stacker: out of memory\n");
+    EXPECT_EQ(got.err, r.err);
 }
 
-TEST(memory, flipper_out_of_memory_is_reported)
-{
-    run_options options;
-    options.endless = "1 ";
-    options.address_space = 64 << 20;
-    run_result got = run_program(FLIPPER, "1000000000 ", options);
-    EXPECT_EQ(got.signal, 0);
-    EXPECT_EQ(got.status, 1);
-    EXPECT_EQ(got.out, "");
-    EXPECT_EQ(got.err, "flipper: out of memory\n");
-}
-
-// A count that claims far more than is there fails on what was read, in
-// little memory, rather than setting aside room for the claim first.
-TEST(memory, flipper_claimed_count_is_not_set_aside)
-{
-    run_options options;
-    options.address_space = 64 << 20;
-    run_result got = run_program(FLIPPER, "1000000000000 1 2 3", options);
-    EXPECT_EQ(got.status, 1);
-    EXPECT_EQ(got.err, "flipper: expected 1000000000000 numbers, read 3: the input ended\n");
-}
+INSTANTIATE_TEST_SUITE_P(e2e, memory, testing::ValuesIn(memory_rows),
+                         [](const auto& info) { return std::string(info.param.name); });
 #endif
 
 }  // namespace

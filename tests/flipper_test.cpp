@@ -6,10 +6,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "capture.h"
+#include "failing_source.h"
 #include "flipper.h"
 
 namespace {
@@ -61,13 +60,7 @@ TEST(revers, reverses_whole_and_keeps_middle)
 TEST(flipper, read_error_after_the_count)
 {
     static int_source source;
-    int fd = memfd_create("flipper_test", 0);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, "3 1 2", 5), 5);
-    ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
-    source_from_fd(source, fd);
-    ASSERT_TRUE(refill(source));
-    close(fd);
+    source_failing_after(source, "3 1 2");
     const captured got =
         capture([](std::FILE* out, std::FILE* err) { return flipper_run(source, out, err); });
     EXPECT_EQ(got.status, 1);

@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "failing_source.h"
 #include "int_scan.h"
 
 namespace {
@@ -153,13 +154,7 @@ TEST(scan, input_in_small_pieces)
 TEST(scan, read_error_inside_a_number)
 {
     static int_source source;
-    int fd = memfd_create("scan_test", 0);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, "7 12", 4), 4);
-    ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
-    source_from_fd(source, fd);
-    ASSERT_TRUE(refill(source));
-    close(fd);
+    source_failing_after(source, "7 12");
     std::int32_t value = 0;
     EXPECT_EQ(scan_int(source, value), scan_status::ok);
     EXPECT_EQ(value, 7);

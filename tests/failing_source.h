@@ -1,0 +1,23 @@
+// A source over a descriptor that delivers text as its first block and
+// then fails with EBADF, as a read error in the middle of the input.
+#pragma once
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "int_scan.h"
+
+inline void source_failing_after(int_source& source, const char* text)
+{
+    const int fd = memfd_create("failing_source", 0);
+    ASSERT_GE(fd, 0);
+    const auto size = static_cast<ssize_t>(std::strlen(text));
+    ASSERT_EQ(write(fd, text, static_cast<std::size_t>(size)), size);
+    ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
+    source_from_fd(source, fd);
+    ASSERT_TRUE(refill(source));
+    close(fd);
+}
