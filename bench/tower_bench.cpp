@@ -5,22 +5,18 @@
 #include "stacker.h"
 #include "tower_literal.h"
 
-static void tower(benchmark::State& state)
+template <std::size_t (*height)(const std::vector<man>&)>
+void many_passes(benchmark::State& state)
 {
     const auto vman = many_pass_list(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(build_a_tower(vman));
+        benchmark::DoNotOptimize(height(vman));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(tower)->RangeMultiplier(10)->Range(1000, 1000000)->Complexity();
-
-static void tower_literal(benchmark::State& state)
-{
-    const auto vman = many_pass_list(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(build_a_tower_literal(vman));
-    state.SetComplexityN(state.range(0));
-}
-BENCHMARK(tower_literal)->RangeMultiplier(10)->Range(1000, 100000)->Complexity();
+BENCHMARK(many_passes<build_a_tower>)
+    ->Name("tower")->RangeMultiplier(10)->Range(1000, 1000000)->Complexity();
+// Quadratic: 10^6 men would take minutes.
+BENCHMARK(many_passes<build_a_tower_literal>)
+    ->Name("tower_literal")->RangeMultiplier(10)->Range(1000, 100000)->Complexity();
 
 BENCHMARK_MAIN();

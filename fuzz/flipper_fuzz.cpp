@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "flipper.h"
+#include "fuzz_input.h"
 #include "reference.h"
 #include "run_capture.h"
 
@@ -25,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
-    const std::size_t piece = data[0] < 128 ? data[0] % 17 + 1 : SIZE_MAX;
-    const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const auto [piece, input] = decode_input(data, size);
     const captured got = run_captured(flipper_run, input, piece);
 
     const reference_token count = reference_scan<std::int64_t>(input, 0);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_input.h"
 #include "int_scan.h"
 #include "reference.h"
 
@@ -53,8 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
-    const std::size_t piece = data[0] < 128 ? data[0] % 17 + 1 : SIZE_MAX;
-    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const auto [piece, text] = decode_input(data, size);
     check<std::int32_t>(text, piece);
     check<std::int64_t>(text, piece);
     return 0;
