@@ -15,8 +15,20 @@
 #include <limits>
 #include <type_traits>
 
-#include <emmintrin.h>
 #include <unistd.h>
+
+#include "word.h"
+
+// Sixteen bytes are looked at together in one of two ways, chosen when
+// compiling: SSE2, which every x86-64 processor has, or 64-bit words in
+// plain C++ everywhere else, and on x86-64 too when SMALLTOOLS_PORTABLE is
+// defined.  Both give the same answers on every input.
+#if defined(__SSE2__) && !defined(SMALLTOOLS_PORTABLE)
+#define SMALLTOOLS_SCAN_SSE2 1
+#include <emmintrin.h>
+#else
+#define SMALLTOOLS_SCAN_SSE2 0
+#endif
 
 struct int_source {
     int fd;                // -1 when the input is the memory below
@@ -113,6 +125,8 @@ inline bool is_c_space(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+#if SMALLTOOLS_SCAN_SSE2
+
 // How many of the sixteen bytes at p are digits before the first that is
 // not: one compare of all sixteen at once.
 inline unsigned digit_run(const char* p)
@@ -146,6 +160,64 @@ inline std::uint64_t run_value(const char* p, unsigned length)
     const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights));
     return (both & 0xFFFFFFFF) * 100000000 + (both >> 32);
 }
+
+#else
+
+constexpr std::uint64_t every_byte(std::uint8_t b)
+{
+    return 0x0101010101010101 * b;
+}
+
+// A word whose byte is zero where the byte of word is a digit.  Exact up
+// to and including the first byte that is not a digit: adding 6 carries
+// out of a byte only from 0xFA up, which is no digit, and a carry moves
+// only toward later bytes.  Past that byte the answer is not needed.
+inline std::uint64_t non_digits(std::uint64_t word)
+{
+    // A digit is a byte 0x30 to 0x3F that is still 0x30 to 0x3F plus 6.
+    const std::uint64_t high = every_byte(0xF0), three = every_byte(0x30);
+    return ((word & high) ^ three) | (((word + every_byte(6)) & high) ^ three);
+}
+
+inline unsigned digit_run(const char* p)
+{
+    const auto first = static_cast<unsigned>(std::countr_zero(non_digits(load_le64(p)))) / 8;
+    if (first < 8)
+        return first;
+    return 8 + static_cast<unsigned>(std::countr_zero(non_digits(load_le64(p + 8)))) / 8;
+}
+
+// The value of eight digits, the first in the lowest byte, each already
+// 0 to 9: neighbours into pairs with one multiply, then pairs into quads
+// and quads into the whole with one more each (the method fast_float
+// uses).  No lane ever exceeds its field, so nothing carries between them.
+inline std::uint64_t eight_digit_value(std::uint64_t digits)
+{
+    constexpr std::uint64_t mask = 0x000000FF000000FF;
+    constexpr std::uint64_t by_100_and_10e6 = 100 + (std::uint64_t{1000000} << 32);
+    constexpr std::uint64_t by_1_and_10e4 = 1 + (std::uint64_t{10000} << 32);
+    digits = digits * 10 + (digits >> 8);
+    return ((digits & mask) * by_100_and_10e6 + ((digits >> 16) & mask) * by_1_and_10e4) >> 32;
+}
+
+// The first count (1 to 8) digits at p as a word of eight with leading
+// zeros: the shift pushes out the bytes past them, and with them anything
+// the subtraction borrowed from those bytes (digits never borrow).
+inline std::uint64_t leading_digits(const char* p, unsigned count)
+{
+    return (load_le64(p) - every_byte('0')) << (8 * (8 - count));
+}
+
+// The value of the length (1 to 16) digits at p.
+inline std::uint64_t run_value(const char* p, unsigned length)
+{
+    if (length <= 8)
+        return eight_digit_value(leading_digits(p, length));
+    return eight_digit_value(leading_digits(p, length - 8)) * 100000000 +
+           eight_digit_value(load_le64(p + length - 8) - every_byte('0'));
+}
+
+#endif
 
 // The largest magnitude a T can hold with the given sign.
 template <typename T>

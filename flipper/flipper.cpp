@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "report.h"
+#include "word.h"
 
 namespace {
 
@@ -105,15 +106,15 @@ constexpr char digit_pairs[] =
     "37383940414243444546474849505152535455565758596061626364656667686970717273"
     "7475767778798081828384858687888990919293949596979899";
 
+// The pair for n as the two low bytes of a word, the first lowest.
 std::uint64_t pair_at(std::uint32_t n)
 {
-    std::uint16_t pair;
-    std::memcpy(&pair, digit_pairs + 2 * n, sizeof pair);
-    return pair;
+    return static_cast<unsigned char>(digit_pairs[2 * n]) |
+           static_cast<std::uint64_t>(static_cast<unsigned char>(digit_pairs[2 * n + 1])) << 8;
 }
 
-// Eight decimal digits of n < 10^8, most significant first, as the bytes
-// of a little-endian word, a pair of digits at a time.
+// Eight decimal digits of n < 10^8 as a word, the first digit in the
+// lowest byte, a pair of digits at a time.
 std::uint64_t eight_digits(std::uint32_t n)
 {
     const std::uint32_t high = n / 10000, low = n % 10000;
@@ -150,7 +151,7 @@ std::uint64_t eight_digits(std::uint32_t n)
     } else {
         low >>= 8 * (8 - length);  // the leading zeros go
     }
-    std::memcpy(at, &low, sizeof low);
+    store_le64(at, low);
     at += length;
     *at = ' ';
     return at + 1;

@@ -1,0 +1,29 @@
+// Eight bytes of text as one 64-bit word with the first byte in the lowest
+// bits, on a machine of either byte order.  The word tricks of the scanner
+// and the formatter are written for that layout: a carry or a shift moves
+// toward the later bytes of the text.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+static_assert(std::endian::native == std::endian::little ||
+                  std::endian::native == std::endian::big,
+              "the byte order is neither little- nor big-endian");
+
+inline std::uint64_t load_le64(const char* p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word);
+    return word;
+}
+
+inline void store_le64(char* p, std::uint64_t word)
+{
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word);
+    std::memcpy(p, &word, sizeof word);
+}
