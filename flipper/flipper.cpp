@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,13 @@ const char program[] = "flipper";
 // memory page by page as numbers arrive, so the vector is copied only once,
 // while small, and an honest count costs 4 bytes a number.  Past that the
 // room doubles.  Never more than the count.
-std::size_t room_for(std::size_t read, std::size_t number)
+// The count is 64-bit on every machine: where a size is 32 bits, a count
+// beyond it is not cut down but runs out of memory, as it would anywhere.
+std::size_t room_for(std::size_t read, std::uint64_t number)
 {
     constexpr std::size_t first = std::size_t{1} << 20, second = std::size_t{1} << 26;
-    return std::min(number, read < first ? first : read < second ? second : 2 * read);
+    const std::uint64_t want = read < first ? first : read < second ? second : 2 * std::uint64_t{read};
+    return static_cast<std::size_t>(std::min({number, want, std::uint64_t{SIZE_MAX / 4}}));
 }
 
 // Output is gathered and written in pieces of this size.
@@ -42,7 +46,7 @@ const char* why_short(scan_status status)
 }
 
 // Reads the count; on failure reports it and returns false.
-bool read_count(int_source& in, std::FILE* err, std::size_t& number)
+bool read_count(int_source& in, std::FILE* err, std::uint64_t& number)
 {
     std::int64_t count = 0;
     const char* what = nullptr;
@@ -71,12 +75,12 @@ bool read_count(int_source& in, std::FILE* err, std::size_t& number)
         report_failure(err, program, what);
         return false;
     }
-    number = static_cast<std::size_t>(count);
+    number = static_cast<std::uint64_t>(count);
     return true;
 }
 
 // Reads up to number integers, stopping at the first that cannot be read.
-scan_status read_numbers(int_source& in, std::size_t number,
+scan_status read_numbers(int_source& in, std::uint64_t number,
                          std::vector<std::int32_t>& mass)
 {
     // Numbers are scanned straight into the vector, a batch at a time, so
@@ -84,9 +88,14 @@ scan_status read_numbers(int_source& in, std::size_t number,
     constexpr std::size_t batch = 65536;
     while (mass.size() < number) {
         const std::size_t from = mass.size();
-        if (from == mass.capacity())
-            mass.reserve(room_for(from, number));
-        mass.resize(from + std::min(batch, mass.capacity() - from));
+        if (from == mass.capacity()) {
+            const std::size_t room = room_for(from, number);
+            if (room <= from)
+                throw std::bad_alloc();
+            mass.reserve(room);
+        }
+        mass.resize(from + static_cast<std::size_t>(
+                               std::min<std::uint64_t>({batch, mass.capacity() - from, number - from})));
         std::int32_t* const slot = mass.data() + from;
         const std::size_t count = mass.size() - from;
         for (std::size_t i = 0; i < count; ++i) {
@@ -199,7 +208,7 @@ int revers(std::size_t number, std::int32_t* mass)
 
 int flipper_run(int_source& in, std::FILE* out, std::FILE* err)
 {
-    std::size_t number = 0;
+    std::uint64_t number = 0;
     if (!read_count(in, err, number))
         return 1;
 
@@ -216,12 +225,14 @@ int flipper_run(int_source& in, std::FILE* out, std::FILE* err)
             return report_failure(err, program, what.c_str());
         }
         // A number takes at most 12 bytes, and the last store 16.
-        piece.resize(number < output_piece / 12 ? 12 * number + 16 : output_piece);
+        piece.resize(mass.size() < output_piece / 12 ? 12 * mass.size() + 16 : output_piece);
     } catch (const std::bad_alloc&) {
+        return report_failure(err, program, "out of memory");
+    } catch (const std::length_error&) {  // more than a vector can index
         return report_failure(err, program, "out of memory");
     }
 
-    revers(number, mass.data());
+    revers(mass.size(), mass.data());
     if (!write_numbers(out, mass, piece))
         return report_failure(err, program, "write error", errno);
     return 0;

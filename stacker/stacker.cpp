@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <new>
+#include <stdexcept>
 
 #include "report.h"
 
@@ -104,6 +105,8 @@ int stacker_run(int_source& in, std::FILE* out, std::FILE* err)
         // memory here cannot leave a listing without its height.
         height = build_a_tower(vman);
     } catch (const std::bad_alloc&) {
+        return report_failure(err, program, "out of memory");
+    } catch (const std::length_error&) {  // more men than a vector can index
         return report_failure(err, program, "out of memory");
     }
 
