@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr bool under_emulator = sizeof EMULATOR > 1;
+
 struct row {
     const char* name;
     const char* program;
@@ -289,6 +291,8 @@ class memory : public testing::TestWithParam<memory_row> {};
 
 TEST_P(memory, row)
 {
+    if (under_emulator)
+        GTEST_SKIP() << "an emulator's own address space does not fit such a limit";
     const memory_row& r = GetParam();
     run_options options;
     options.endless = r.endless;

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,28 +45,38 @@ int input_file(const std::string& input)
     return fd;
 }
 
-// Only async-signal-safe calls between fork and exec.
-[[noreturn]] void start_child(const std::string& path, char* const* argv,
-                              const run_options& o, int in_fd, int out_fd, int err_fd)
+// posix_spawn rather than fork and exec: qemu-i386 hangs in a child made
+// by glibc's fork, and spawning is all a test needs.
+pid_t start_child(char* const* argv, const run_options& o, int in_fd, int out_fd, int err_fd)
 {
-    signal(SIGPIPE, SIG_DFL);
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    if (posix_spawn_file_actions_init(&actions) != 0 || posix_spawnattr_init(&attributes) != 0)
+        fail("posix_spawn setup");
     if (o.in == stdin_kind::closed)
-        close(0);
-    else if (dup2(in_fd, 0) < 0)
-        _exit(126);
+        posix_spawn_file_actions_addclose(&actions, 0);
+    else
+        posix_spawn_file_actions_adddup2(&actions, in_fd, 0);
     if (o.out == stdout_kind::closed)
-        close(1);
-    else if (dup2(out_fd, 1) < 0)
-        _exit(126);
-    if (dup2(err_fd, 2) < 0)
-        _exit(126);
-    if (o.address_space != 0) {
-        rlimit limit{o.address_space, o.address_space};
-        if (setrlimit(RLIMIT_AS, &limit) != 0)
-            _exit(126);
+        posix_spawn_file_actions_addclose(&actions, 1);
+    else
+        posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+    posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
+    // The test ignores SIGPIPE; the program must get it as a user's would.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    pid_t pid;
+    const int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0) {
+        errno = error;
+        fail("posix_spawnp");
     }
-    execv(path.c_str(), argv);
-    _exit(127);
+    return pid;
 }
 
 }  // namespace
@@ -72,7 +84,24 @@ int input_file(const std::string& input)
 run_result run_program(const std::string& path, const std::string& input,
                        const run_options& o, const std::vector<std::string>& args)
 {
-    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    // An address-space limit is set by util-linux's prlimit, which then
+    // runs the program; under a cross build the program runs in the
+    // emulator EMULATOR names.
+    std::vector<std::string> words;
+    if (o.address_space != 0) {
+        words.emplace_back("prlimit");
+        words.push_back("--as=" + std::to_string(o.address_space));
+        words.emplace_back("--");
+    }
+    for (std::size_t from = 0, to; from < sizeof EMULATOR - 1; from = to + 1) {
+        to = std::string_view(EMULATOR).find(' ', from);
+        to = to == std::string_view::npos ? sizeof EMULATOR - 1 : to;
+        words.emplace_back(EMULATOR + from, EMULATOR + to);
+    }
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(const_cast<char*>(path.c_str()));
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -109,11 +138,7 @@ run_result run_program(const std::string& path, const std::string& input,
     }
     make_pipe(err_pipe);
 
-    pid_t pid = fork();
-    if (pid < 0)
-        fail("fork");
-    if (pid == 0)
-        start_child(path, argv.data(), o, in_fd, out_fd, err_pipe[1]);
+    const pid_t pid = start_child(argv.data(), o, in_fd, out_fd, err_pipe[1]);
 
     if (in_fd >= 0)
         close(in_fd);
