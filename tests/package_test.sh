@@ -1,28 +1,49 @@
 #!/usr/bin/env bash
-# Installs from a release build into a scratch prefix, makes the Debian
-# package, unpacks it, and runs each unpacked program on its example.
+# The install and the Debian package: lints the manual pages, installs a
+# release build into a scratch prefix, makes the package from two clean
+# builds in different folders and checks they are byte for byte the same,
+# runs lintian on it, and runs each program from the unpacked package on
+# its example.
 # Usage: tests/package_test.sh [BUILD_DIR]   (default build/release, built)
+# Needs mandoc, dpkg-dev, file and lintian.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-build=${1:-build/release}
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath "${1:-$root/build/release}")
+cd "$root"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 mandoc -T lint -W warning man/*.1
 
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
-for f in bin/stacker bin/flipper bin/probe share/man/man1/stacker.1 \
-         share/man/man1/flipper.1 share/man/man1/probe.1; do
+for f in bin/stacker bin/flipper bin/probe share/man/man1/stacker.1.gz \
+         share/man/man1/flipper.1.gz share/man/man1/probe.1.gz \
+         share/doc/smalltools/copyright share/doc/smalltools/changelog.gz; do
     [ -e "$scratch/prefix/$f" ] || { echo "install: $f missing"; exit 1; }
 done
 
-(cd "$build" && rm -f ./*.deb && cpack -G DEB >/dev/null)
-deb=$(ls "$build"/*.deb)
+# The package's time stamps come from the changelog's latest entry.
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l packaging/changelog -S Timestamp)
+export SOURCE_DATE_EPOCH
+debs=()
+for where in one two/deeper; do
+    dir=$scratch/$where
+    cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER=g++ -DSMALLTOOLS_TESTS=OFF \
+        -DSMALLTOOLS_BENCH=OFF >/dev/null
+    cmake --build "$dir" >/dev/null
+    (cd "$dir" && cpack -G DEB >/dev/null)
+    debs+=("$(ls "$dir"/*.deb)")
+done
+cmp "${debs[0]}" "${debs[1]}"
+echo "package: two builds in different folders are byte for byte the same"
+deb=${debs[0]}
 dpkg-deb -c "$deb"
 dpkg-deb -f "$deb" Package Version Maintainer Depends
+lintian --fail-on error,warning --display-level '>=warning' "$deb" 2>/dev/null
+echo "package: lintian reports no error and no warning"
+
 dpkg -x "$deb" "$scratch/root"
 bin=$scratch/root/usr/bin
-
 for program in stacker flipper; do
     "$bin/$program" <"examples/$program.txt" >"$scratch/$program.out"
     cmp "$scratch/$program.out" "examples/$program.expected"
