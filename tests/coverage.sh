@@ -2,18 +2,29 @@
 # Line and branch coverage of the programs' own code by the whole test
 # suite: builds the coverage preset, runs every test, prints the report.
 # Usage: tests/coverage.sh [--show FILE]   (--show: the annotated source)
+# Needs clang and llvm-14.
 set -euo pipefail
+usage='usage: tests/coverage.sh [--show FILE]'
+case $# in
+0) ;;
+2) [ "$1" = --show ] || { echo "$usage" >&2; exit 2; } ;;
+*) echo "$usage" >&2; exit 2 ;;
+esac
+show=${2:+$(realpath "$2")}
 cd "$(dirname "$0")/.."
-build=build/coverage
+build=$PWD/build/coverage
+# Every instrumented process writes its raw profile here, whatever its
+# working folder, never into the tree.
+export LLVM_PROFILE_FILE=$build/profiles/%p-%m.profraw
 rm -rf "$build/profiles"
 cmake --workflow --preset coverage >/dev/null
 llvm-profdata-14 merge -sparse "$build"/profiles/*.profraw -o "$build/merged.profdata"
 objects=("$build/stacker/stacker" -object "$build/flipper/flipper"
          -object "$build/probe/probe" -object "$build/tests/unit_tests")
 sources=(common stacker flipper probe)
-if [ "${1:-}" = --show ]; then
+if [ -n "$show" ]; then
     llvm-cov-14 show -instr-profile "$build/merged.profdata" -show-branches=count \
-        "${objects[@]}" "$2"
+        "${objects[@]}" "$show"
 else
     llvm-cov-14 report -instr-profile "$build/merged.profdata" -show-branch-summary \
         "${objects[@]}" "${sources[@]}"
