@@ -1,41 +1,108 @@
 #!/usr/bin/env bash
-# End-to-end timings of the built programs on large generated inputs.
-# Usage: bench/e2e.sh [BUILD_DIR]   (default build/release)
-# Prints the median wall time of five runs of each command, output to a file.
+# End-to-end timings of the built programs on large generated inputs, each
+# beside what it is compared with, output to a file.
+# Usage: bench/e2e.sh [BUILD_DIR [PORTABLE_BUILD_DIR]]
+#   BUILD_DIR defaults to build/release; PORTABLE_BUILD_DIR, if given (or
+#   if build/portable exists), adds the plain C++ scanner's flipper beside
+#   the SSE2 one.  RUNS (default 7) sets the number of interleaved pairs.
+# Each line gives the median time of each command and the median of the
+# pairs' ratios, first to second: the ratio is the figure to compare on a
+# machine whose speed drifts.  Needs awk, tac and /usr/bin/time (Debian's
+# time package) for the peak memory.
 set -euo pipefail
-build=${1:-build/release}
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath "${1:-$root/build/release}")
+portable=${2:-}
+[ -z "$portable" ] && [ -x "$root/build/portable/flipper/flipper" ] && portable=$root/build/portable
+runs=${RUNS:-7}
+for program in stacker/stacker flipper/flipper bench/line_floor bench/flipper_scanf; do
+    [ -x "$build/$program" ] || { echo "bench/e2e.sh: no $build/$program; build the release preset" >&2; exit 1; }
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-median_ms() {  # INPUT COMMAND...: median of five runs, in milliseconds
-    local input=$1 times=() start end
+# Runs INPUT COMMAND... once, output to a file; fails unless the command
+# exits 0 and writes something; prints the time in milliseconds.
+run_ms() {
+    local input=$1 start end
     shift
-    for _ in 1 2 3 4 5; do
-        start=$(date +%s%N)
-        "$@" <"$input" >"$work/out"
-        end=$(date +%s%N)
-        times+=($(((end - start) / 1000000)))
+    start=$(date +%s%N)
+    if ! "$@" <"$input" >"$work/out" 2>"$work/err"; then
+        echo "bench/e2e.sh: failed: $* <$input: $(head -c 200 "$work/err")" >&2
+        exit 1
+    fi
+    end=$(date +%s%N)
+    [ -s "$work/out" ] || { echo "bench/e2e.sh: no output from $*" >&2; exit 1; }
+    echo $(((end - start) / 1000000))
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# pair LABEL INPUT_A "COMMAND A" INPUT_B "COMMAND B": RUNS interleaved runs.
+pair() {
+    local label=$1 input_a=$2 command_a=$3 input_b=$4 command_b=$5 a b
+    : >"$work/a"; : >"$work/b"; : >"$work/r"
+    for _ in $(seq "$runs"); do
+        a=$(run_ms "$input_a" $command_a)
+        b=$(run_ms "$input_b" $command_b)
+        echo "$a" >>"$work/a"; echo "$b" >>"$work/b"
+        awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f\n", a / b }' >>"$work/r"
     done
-    printf '%s\n' "${times[@]}" | sort -n | sed -n 3p
+    printf '%-44s %6d ms %6d ms  ratio %s (%s to %s)\n' "$label" "$(median <"$work/a")" \
+        "$(median <"$work/b")" "$(median <"$work/r")" "$(sort -g "$work/r" | head -1)" \
+        "$(sort -g "$work/r" | tail -1)"
+}
+
+peak_kib() {  # INPUT COMMAND...: the peak resident memory in KiB
+    local input=$1
+    shift
+    /usr/bin/time -f %M -o "$work/time" "$@" <"$input" >/dev/null
+    cat "$work/time"
 }
 
 awk 'BEGIN { srand(1); for (i = 0; i < 1000000; i++) {
         s = int(rand() * 4294967295) - 2147483647; if (s == 0) s = 1
         printf "%d %d\n", int(rand() * 4294967295) - 2147483647, s }
       print "0 0" }' >"$work/men"
-printf 'stacker, 10^6 random men:        %6d ms\n' \
-    "$(median_ms "$work/men" "$build/stacker/stacker")"
-printf 'floor, 10^6 lines, 1 write each: %6d ms\n' \
-    "$(median_ms /dev/null "$build/bench/line_floor" 1000000)"
+pair "stacker, 10^6 random men / line floor" "$work/men" "$build/stacker/stacker" \
+    /dev/null "$build/bench/line_floor 1000000"
 
+# The three shapes, each with the same numbers one per line for tac.
 awk 'BEGIN { srand(2); for (i = 0; i < 10000000; i++)
-        printf "%d\n", int(rand() * 4294967296) - 2147483648 }' >"$work/numbers"
-{ echo 10000000; cat "$work/numbers"; } >"$work/counted"
-printf 'flipper, 10^7 random numbers:    %6d ms\n' \
-    "$(median_ms "$work/counted" "$build/flipper/flipper")"
-printf 'tac, the same one per line:      %6d ms\n' \
-    "$(median_ms "$work/numbers" tac)"
-printf 'scanf/printf baseline:           %6d ms\n' \
-    "$(median_ms "$work/counted" "$build/bench/flipper_scanf")"
-printf 'flipper peak memory:             %6d KiB\n' \
-    "$( { /usr/bin/time -f %M "$build/flipper/flipper" <"$work/counted" >/dev/null; } 2>&1 )"
+        printf "%d\n", int(rand() * 4294967296) - 2147483648 }' >"$work/random.tac"
+awk 'BEGIN { srand(3); for (i = 0; i < 10000000; i++) printf "%d\n", int(rand() * 100) }' \
+    >"$work/short.tac"
+awk 'BEGIN { srand(4); for (i = 0; i < 10000000; i++)
+        printf "%d\r\n", int(rand() * 4294967296) - 2147483648 }' >"$work/crlf.tac"
+{ echo 10000000; tr '\n' ' ' <"$work/random.tac"; } >"$work/random"
+{ echo 10000000; tr '\n' ' ' <"$work/short.tac"; } >"$work/short"
+{ printf '10000000\r\n'; cat "$work/crlf.tac"; } >"$work/crlf"
+
+# The output is checked once against tac's.
+"$build/flipper/flipper" <"$work/random" >"$work/out"
+tac "$work/random.tac" | tr '\n' ' ' | cmp -s - "$work/out" ||
+    { echo "bench/e2e.sh: flipper's output differs from tac's" >&2; exit 1; }
+
+for shape in random short crlf; do
+    pair "flipper / tac, 10^7 numbers, $shape" "$work/$shape" "$build/flipper/flipper" \
+        "$work/$shape.tac" tac
+done
+if [ -n "$portable" ]; then
+    pair "flipper plain C++ / SSE2, 10^7 random" "$work/random" "$portable/flipper/flipper" \
+        "$work/random" "$build/flipper/flipper"
+fi
+runs=3 pair "flipper / scanf-printf baseline, 10^7 random" "$work/random" \
+    "$build/flipper/flipper" "$work/random" "$build/bench/flipper_scanf"
+
+if [ -x /usr/bin/time ]; then
+    printf '%-44s %6d KiB (the numbers: %d KiB)\n' "flipper peak memory, 10^7 numbers" \
+        "$(peak_kib "$work/random" "$build/flipper/flipper")" $((40000000 / 1024))
+    awk 'BEGIN { srand(5); for (i = 0; i < 10000000; i++) {
+            s = int(rand() * 4294967295) - 2147483647; if (s == 0) s = 1
+            printf "%d %d\n", int(rand() * 4294967295) - 2147483647, s }
+          print "0 0" }' >"$work/men"
+    printf '%-44s %6.1f bytes a man\n' "stacker peak memory, 10^7 men" \
+        "$(awk -v k="$(peak_kib "$work/men" "$build/stacker/stacker")" 'BEGIN { print k * 1024 / 1e7 }')"
+else
+    echo "peak memory: not measured, /usr/bin/time missing (Debian's time package)"
+fi
