@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr bool under_emulator = sizeof EMULATOR > 1;
-
 struct row {
     const char* name;
     const char* program;
@@ -266,6 +264,8 @@ TEST(interactive, flipper_answers_after_the_last_number)
 }
 
 #ifndef SANITIZED
+constexpr bool under_emulator = sizeof EMULATOR > 1;
+
 // Runs with the address space limited to 64 MiB; the sanitizers reserve
 // far more than that, so these rows run only in unsanitized builds.
 struct memory_row {

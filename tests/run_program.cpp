@@ -1,5 +1,6 @@
 #include "run_program.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -93,10 +94,10 @@ run_result run_program(const std::string& path, const std::string& input,
         words.push_back("--as=" + std::to_string(o.address_space));
         words.emplace_back("--");
     }
-    for (std::size_t from = 0, to; from < sizeof EMULATOR - 1; from = to + 1) {
-        to = std::string_view(EMULATOR).find(' ', from);
-        to = to == std::string_view::npos ? sizeof EMULATOR - 1 : to;
-        words.emplace_back(EMULATOR + from, EMULATOR + to);
+    const std::string_view emulator = EMULATOR;
+    for (std::size_t from = 0, to; from < emulator.size(); from = to + 1) {
+        to = std::min(emulator.find(' ', from), emulator.size());
+        words.emplace_back(emulator.substr(from, to - from));
     }
     std::vector<char*> argv;
     for (std::string& word : words)
