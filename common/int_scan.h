@@ -38,6 +38,7 @@ struct int_source {
     const char* next;      // the first byte of the block not yet consumed
     const char* end;       // end of the bytes in the block
     int error;             // errno of the read that failed, 0 while none has
+    bool ended;            // a read has returned 0: nothing more is read
     std::uint64_t taken;   // bytes brought into the block so far
     // The block is read into the middle of the buffer.  A NUL follows the
     // last byte read: it is neither a digit nor white space, so the
@@ -68,6 +69,7 @@ inline void source_from_fd(int_source& source, int fd)
     // The bytes around the block are looked at, though never used.
     std::memset(source.buffer, 0, sizeof source.buffer);
     source.error = 0;
+    source.ended = false;
     source.taken = 0;
 }
 
@@ -85,12 +87,18 @@ inline void source_from_memory(int_source& source, const char* data,
 // Puts the next bytes of the input into the block; false at the end of
 // the input or on a read error.  Kept out of line: it runs once a block,
 // and inlined it crowds the scanning loops out of their registers.
+//
+// The first read that returns 0 ends the input for good, as it does for
+// the C library's streams: at a terminal, Ctrl-D means the end, and what
+// is typed after it is not part of this input.
 [[gnu::noinline]] inline bool refill(int_source& source)
 {
     constexpr std::size_t room = int_source::block_size;
     char* const block = source.buffer + 16;
     std::size_t got = 0;
-    if (source.fd < 0) {
+    if (source.ended) {
+        // got stays 0
+    } else if (source.fd < 0) {
         got = std::min({source.memory_left, source.memory_piece, room});
         std::memcpy(block, source.memory, got);
         source.memory += got;
@@ -106,6 +114,7 @@ inline void source_from_memory(int_source& source, const char* data,
                 source.error = errno;
         }
     }
+    source.ended = got == 0 && source.error == 0;
     source.taken += got;
     source.next = block;
     source.end = block + got;
