@@ -5,6 +5,8 @@
 #include <string>
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "flipper.h"
 
@@ -37,12 +39,12 @@ static void run(benchmark::State& state)
 {
     const std::string text = random_numbers(1000000);
     static int_source source;
-    std::FILE* sink = std::fopen("/dev/null", "w");
+    const int sink = open("/dev/null", O_WRONLY);
     for (auto _ : state) {
         source_from_memory(source, text.data(), text.size());
-        benchmark::DoNotOptimize(flipper_run(source, sink, stderr));
+        benchmark::DoNotOptimize(flipper_run(source, output{sink}, stderr));
     }
-    std::fclose(sink);
+    close(sink);
     state.SetItemsProcessed(state.iterations() * 1000000);
 }
 BENCHMARK(run);

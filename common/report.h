@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 inline int report_failure(std::FILE* err, const char* program,
                           const char* what, int errnum = 0)
 {
@@ -16,18 +18,19 @@ inline int report_failure(std::FILE* err, const char* program,
     return 1;
 }
 
-// Writes one piece of output and pushes it out of the stream, so that a
-// failed write is seen here rather than lost at exit.
-inline bool put_and_flush(std::FILE* out, const char* data, std::size_t size)
-{
-    return std::fwrite(data, 1, size, out) == size && std::fflush(out) == 0;
-}
-
-// For main, after a successful run: a close can still fail (a full disk
-// that only the last flush discovers), and that is a failure too.
+// For main, after a successful run: a close can still fail (a file
+// system that reports a write's failure only then, or a descriptor that
+// was never open), and that is a failure too.
 inline int close_output(std::FILE* out, std::FILE* err, const char* program)
 {
     if (std::fclose(out) != 0)
+        return report_failure(err, program, "write error", errno);
+    return 0;
+}
+
+inline int close_output(int fd, std::FILE* err, const char* program)
+{
+    if (close(fd) != 0 && errno != EINTR)  // after EINTR the descriptor is closed
         return report_failure(err, program, "write error", errno);
     return 0;
 }

@@ -1,10 +1,10 @@
 #include "flipper.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <new>
-#include <stdexcept>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,19 +15,32 @@ namespace {
 
 const char program[] = "flipper";
 
-// Room for the numbers grows in steps.  First 1 Mi numbers (4 MiB),
-// whatever the count claims, so a false count costs little.  If they all come,
-// room for up to 64 Mi at once: address space, which the kernel backs with
-// memory page by page as numbers arrive, so the vector is copied only once,
-// while small, and an honest count costs 4 bytes a number.  Past that the
-// room doubles.  Never more than the count.
+// The numbers' storage: malloc's, so that growing it is a realloc, which
+// glibc does for large blocks by moving pages (mremap), not by copying
+// them, and nothing is zero-filled before the numbers are stored.
+struct free_memory {
+    void operator()(void* p) const { std::free(p); }
+};
+using number_storage = std::unique_ptr<std::int32_t[], free_memory>;
+
+// Room grows with what has been read, from a few KiB, never past the
+// count: a count that claims far more than the input holds costs nothing.
 // The count is 64-bit on every machine: where a size is 32 bits, a count
-// beyond it is not cut down but runs out of memory, as it would anywhere.
-std::size_t room_for(std::size_t read, std::uint64_t number)
+// beyond what one can say is not cut down; room for it runs out of memory.
+bool grow(number_storage& mass, std::size_t& capacity, std::uint64_t number)
 {
-    constexpr std::size_t first = std::size_t{1} << 20, second = std::size_t{1} << 26;
-    const std::uint64_t want = read < first ? first : read < second ? second : 2 * std::uint64_t{read};
-    return static_cast<std::size_t>(std::min({number, want, std::uint64_t{SIZE_MAX / 4}}));
+    constexpr std::size_t first = 1024;
+    const std::uint64_t want = std::min<std::uint64_t>(
+        number, capacity < first ? first : 2 * std::uint64_t{capacity});
+    if (want > SIZE_MAX / sizeof(std::int32_t))
+        return false;
+    void* grown = std::realloc(mass.get(), static_cast<std::size_t>(want) * sizeof(std::int32_t));
+    if (grown == nullptr)
+        return false;
+    static_cast<void>(mass.release());
+    mass.reset(static_cast<std::int32_t*>(grown));
+    capacity = static_cast<std::size_t>(want);
+    return true;
 }
 
 // Output is gathered and written in pieces of this size.
@@ -79,32 +92,28 @@ bool read_count(int_source& in, std::FILE* err, std::uint64_t& number)
     return true;
 }
 
-// Reads up to number integers, stopping at the first that cannot be read.
-scan_status read_numbers(int_source& in, std::uint64_t number,
-                         std::vector<std::int32_t>& mass)
+// Reads up to number integers into mass, stopping at the first that
+// cannot be read; size says how many were.
+scan_status read_numbers(int_source& in, std::uint64_t number, number_storage& mass,
+                         std::size_t& size)
 {
-    // Numbers are scanned straight into the vector, a batch at a time, so
-    // the loop tests neither size nor capacity per number.
-    constexpr std::size_t batch = 65536;
-    while (mass.size() < number) {
-        const std::size_t from = mass.size();
-        if (from == mass.capacity()) {
-            const std::size_t room = room_for(from, number);
-            if (room <= from)
-                throw std::bad_alloc();
-            mass.reserve(room);
-        }
-        mass.resize(from + static_cast<std::size_t>(
-                               std::min<std::uint64_t>({batch, mass.capacity() - from, number - from})));
-        std::int32_t* const slot = mass.data() + from;
-        const std::size_t count = mass.size() - from;
+    std::size_t capacity = 0;
+    size = 0;
+    while (size < number) {
+        if (size == capacity && !grow(mass, capacity, number))
+            throw std::bad_alloc();
+        // Straight into the storage, up to its end, so the loop tests
+        // neither the count nor the room per number.
+        std::int32_t* const slot = mass.get() + size;
+        const std::size_t count = capacity - size;
         for (std::size_t i = 0; i < count; ++i) {
             const scan_status status = scan_int(in, slot[i]);
             if (status != scan_status::ok) {
-                mass.resize(from + i);
+                size += i;
                 return status;
             }
         }
+        size = capacity;
     }
     return scan_status::ok;
 }
@@ -140,13 +149,7 @@ std::uint64_t eight_digits(std::uint32_t n)
     const bool negative = value < 0;
     const std::uint32_t magnitude =
         negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-    static constexpr std::uint32_t power_of_ten[10] = {
-        1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
-    // The count of digits from the count of bits: 1233 / 4096 is log10(2)
-    // to four places, so the guess is the count of digits or one less.
-    const std::uint32_t nonzero = magnitude | 1;
-    const unsigned guess = (static_cast<unsigned>(std::bit_width(nonzero)) * 1233) >> 12;
-    unsigned length = guess + 1 - (nonzero < power_of_ten[guess]);
+    unsigned length = decimal_length(magnitude);
 
     *at = '-';
     at += negative;
@@ -166,26 +169,22 @@ std::uint64_t eight_digits(std::uint32_t n)
     return at + 1;
 }
 
-bool write_numbers(std::FILE* out, const std::vector<std::int32_t>& mass,
+bool write_numbers(const output& out, const std::int32_t* mass, std::size_t size,
                    std::vector<char>& piece)
 {
     char* const begin = piece.data();
     // put_digits needs room for 16 bytes wherever it is called.
     char* const last = begin + piece.size() - 16;
     char* at = begin;
-    // Plain pointers: the stores through at may alias anything, and would
-    // make the vector's own pointers be read again for every number.
-    for (const std::int32_t *next = mass.data(), *end = next + mass.size(); next != end;
-         ++next) {
+    for (const std::int32_t *next = mass, *end = mass + size; next != end; ++next) {
         at = put_digits(at, *next);
         if (at > last) {
-            const auto size = static_cast<std::size_t>(at - begin);
-            if (std::fwrite(begin, 1, size, out) != size)
+            if (!write_all(out, begin, static_cast<std::size_t>(at - begin)))
                 return false;
             at = begin;
         }
     }
-    return put_and_flush(out, begin, static_cast<std::size_t>(at - begin));
+    return write_all(out, begin, static_cast<std::size_t>(at - begin));
 }
 
 }  // namespace
@@ -206,34 +205,33 @@ int revers(std::size_t number, std::int32_t* mass)
     return 0;
 }
 
-int flipper_run(int_source& in, std::FILE* out, std::FILE* err)
+int flipper_run(int_source& in, const output& out, std::FILE* err)
 {
     std::uint64_t number = 0;
     if (!read_count(in, err, number))
         return 1;
 
-    std::vector<std::int32_t> mass;
+    number_storage mass;
+    std::size_t size = 0;
     std::vector<char> piece;
     try {
-        scan_status status = read_numbers(in, number, mass);
+        scan_status status = read_numbers(in, number, mass, size);
         if (status == scan_status::read_error)
             return report_failure(err, program, "read error", in.error);
         if (status != scan_status::ok) {
             const std::string what = "expected " + std::to_string(number) +
-                                     " numbers, read " + std::to_string(mass.size()) +
-                                     ": " + why_short(status);
+                                     " numbers, read " + std::to_string(size) + ": " +
+                                     why_short(status);
             return report_failure(err, program, what.c_str());
         }
         // A number takes at most 12 bytes, and the last store 16.
-        piece.resize(mass.size() < output_piece / 12 ? 12 * mass.size() + 16 : output_piece);
+        piece.resize(size < output_piece / 12 ? 12 * size + 16 : output_piece);
     } catch (const std::bad_alloc&) {
-        return report_failure(err, program, "out of memory");
-    } catch (const std::length_error&) {  // more than a vector can index
         return report_failure(err, program, "out of memory");
     }
 
-    revers(mass.size(), mass.data());
-    if (!write_numbers(out, mass, piece))
+    revers(size, mass.get());
+    if (!write_numbers(out, mass.get(), size, piece))
         return report_failure(err, program, "write error", errno);
     return 0;
 }

@@ -12,5 +12,5 @@ captured run_captured(Run run, const std::string& input, std::size_t piece)
 {
     static int_source source;
     source_from_memory(source, input.data(), input.size(), piece);
-    return capture([&](std::FILE* out, std::FILE* err) { return run(source, out, err); });
+    return capture([&](const output& out, std::FILE* err) { return run(source, out, err); });
 }

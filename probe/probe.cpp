@@ -37,7 +37,9 @@ int probe_run(std::FILE* out, std::FILE* err, void* (*allocate)(std::size_t))
     for (int value : series)
         if (std::fprintf(out, "%d\n", value) < 0)
             return report_failure(err, program, "write error", errno);
-    if (std::fprintf(out, "%s", "END") < 0 || std::fflush(out) != 0)
+    // The flush pushes the series out before success is reported; the
+    // error flag catches a write that failed where no call returned it.
+    if (std::fprintf(out, "%s", "END") < 0 || std::fflush(out) != 0 || std::ferror(out))
         return report_failure(err, program, "write error", errno);
     return 0;
 }

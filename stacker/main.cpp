@@ -7,8 +7,8 @@ int main()
 {
     static int_source in;
     source_from_fd(in, 0);
-    int status = stacker_run(in, stdout, stderr);
+    int status = stacker_run(in, output{1}, stderr);
     if (status == 0)
-        status = close_output(stdout, stderr, "stacker");
+        status = close_output(1, stderr, "stacker");
     return status;
 }

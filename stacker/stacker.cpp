@@ -89,7 +89,7 @@ std::size_t build_a_tower(const std::vector<man>& vman)
     return counter;
 }
 
-int stacker_run(int_source& in, std::FILE* out, std::FILE* err)
+int stacker_run(int_source& in, const output& out, std::FILE* err)
 {
     std::vector<man> vman;
     std::size_t height;
@@ -118,13 +118,13 @@ int stacker_run(int_source& in, std::FILE* out, std::FILE* err)
         *at++ = '-';
         at = std::to_chars(at, at + digits, vman[i].strength).ptr;
         *at++ = '\n';
-        // One flush per line, so that a reader on the other end of a pipe
+        // One write per line, so that a reader on the other end of a pipe
         // or a terminal sees each man as soon as he is listed.
-        if (!put_and_flush(out, line, static_cast<std::size_t>(at - line)))
+        if (!write_all(out, line, static_cast<std::size_t>(at - line)))
             return report_failure(err, program, "write error", errno);
     }
     char* at = std::to_chars(line, line + sizeof line, height).ptr;
-    if (!put_and_flush(out, line, static_cast<std::size_t>(at - line)))
+    if (!write_all(out, line, static_cast<std::size_t>(at - line)))
         return report_failure(err, program, "write error", errno);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "int_scan.h"
+#include "output.h"
 
 struct man {
     std::int32_t weight;
@@ -19,4 +20,4 @@ bool special_sort_function(const man& left, const man& right);
 std::size_t build_a_tower(const std::vector<man>& vman);
 
 // The whole program over an input and an output; returns the exit status.
-int stacker_run(int_source& in, std::FILE* out, std::FILE* err);
+int stacker_run(int_source& in, const output& out, std::FILE* err);

@@ -1,0 +1,37 @@
+// Output straight to a descriptor with write(2).  With no stream buffer
+// between, a failed write is seen by the call that made it: a stream can
+// report a whole count written after one of its writes has failed.
+#pragma once
+
+#include <cerrno>
+#include <cstddef>
+
+#include <unistd.h>
+
+struct output {
+    int fd;
+    // The system call that writes; a test puts its own here to have the
+    // descriptor fail once and then work, or take less than it is given.
+    ssize_t (*write_call)(int, const void*, std::size_t) = ::write;
+};
+
+// Writes all of data, going on after a short write and retrying after a
+// signal.  False at the first failure, with errno saying why.
+inline bool write_all(const output& out, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = out.write_call(out.fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {  // no progress and no reason: the device is full
+            errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
