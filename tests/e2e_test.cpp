@@ -37,6 +37,28 @@ const std::vector<row> rows = {
      "0--2\n7-3\n2", "", 0},
     {"stacker_ties_keep_input_order", STACKER, "5 1 3 9 5 2 5 3 0 0",
      "3-9\n5-1\n5-2\n5-3\n3", "", 0},
+    // Past 16 men, where a sort that is not stable stops keeping the order
+    // by chance.
+    {"stacker_many_ties_keep_input_order", STACKER,
+     [] {
+         std::string input = "9 1 ";
+         for (int i = 1; i <= 40; ++i)
+             input += "5 " + std::to_string(i) + ' ';
+         return input + "1 1 0 0";
+     }(),
+     [] {
+         std::string out = "1-1\n";
+         for (int i = 1; i <= 40; ++i)
+             out += "5-" + std::to_string(i) + '\n';
+         return out + "9-1\n3";
+     }(),
+     "", 0},
+    // Only the C locale's six white-space bytes are skipped; any other
+    // control byte before a number is not a number, and ends the list.
+    {"stacker_control_byte_is_not_white_space", STACKER, "3 4 \x01 1 2 0 0", "3-4\n1", "", 0},
+    {"stacker_control_byte_0x08_ends_list", STACKER, "3 4\x08 1 2 0 0", "3-4\n1", "", 0},
+    {"stacker_control_byte_0x0e_ends_list", STACKER, "3 4 1\x0e 2 0 0", "3-4\n1", "", 0},
+    {"stacker_control_byte_0x1f_ends_list", STACKER, "3 4 \x1f" "1 2 0 0", "3-4\n1", "", 0},
     {"stacker_zero_weight_and_negatives_stored", STACKER, "0 -5 -3 4 0 0",
      "-3-4\n0--5\n1", "", 0},
     {"stacker_terminator_any_weight", STACKER, "1 1 -7 0 2 2", "1-1\n1", "", 0},
@@ -91,6 +113,10 @@ const std::vector<row> rows = {
      "flipper: expected 3 numbers, read 2: the input ended\n", 1},
     {"flipper_word_among_numbers", FLIPPER, "3 1 x 3", "",
      "flipper: expected 3 numbers, read 1: a token is not a number\n", 1},
+    {"flipper_two_signs_not_a_number", FLIPPER, "2 +-1 5", "",
+     "flipper: expected 2 numbers, read 0: a token is not a number\n", 1},
+    {"flipper_control_byte_not_white_space", FLIPPER, "2 1\x1f 5", "",
+     "flipper: expected 2 numbers, read 1: a token is not a number\n", 1},
     {"flipper_number_out_of_range", FLIPPER, "3 1 2147483648 3", "",
      "flipper: expected 3 numbers, read 1: a number is outside the 32-bit range\n", 1},
 };
@@ -147,6 +173,9 @@ const std::vector<fault_row> fault_rows = {
     {"flipper_stdout_full", FLIPPER, "1 1", stdin_kind::pipe,
      stdout_kind::dev_full, "flipper: write error: No space left on device\n"},
     {"flipper_stdout_closed", FLIPPER, "1 1", stdin_kind::pipe,
+     stdout_kind::closed, "flipper: write error: Bad file descriptor\n"},
+    // Nothing to write, so only the close at exit finds the descriptor bad.
+    {"flipper_stdout_closed_nothing_written", FLIPPER, "0", stdin_kind::pipe,
      stdout_kind::closed, "flipper: write error: Bad file descriptor\n"},
     {"flipper_stdin_directory", FLIPPER, "", stdin_kind::directory,
      stdout_kind::pipe, "flipper: read error: Is a directory\n"},
@@ -226,16 +255,60 @@ TEST(probe, clean_under_valgrind)
     expect_probe_series(got);
 }
 
+// Each listing line is one write, so a reader at the other end of a
+// pipe or a terminal sees a man as soon as he is listed; standard output
+// a seqpacket socket shows each write as one message.
+TEST(listing, one_write_per_line)
+{
+    run_options options;
+    options.out = stdout_kind::seqpacket;
+    run_result got = run_program(STACKER, "5 10 3 7 8 2 0 0", options);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.messages, (std::vector<std::string>{"3-7\n", "5-10\n", "8-2\n", "1"}));
+}
+
+// A program that waits for more input than it needs would be killed at
+// the deadline.
+constexpr int interactive_deadline = 10;
+
 // A person at a terminal types the terminating pair and gets the answer
-// without having to end the input; were the program to wait for more,
-// this test would hang until ctest's timeout.
+// without having to end the input.
 TEST(interactive, stacker_answers_once_the_list_ends)
 {
     run_options options;
     options.keep_stdin_open = true;
+    options.timeout_seconds = interactive_deadline;
     run_result got = run_program(STACKER, "3 4\n1 2\n0 0\n", options);
+    EXPECT_FALSE(got.timed_out);
     EXPECT_EQ(got.status, 0);
     EXPECT_EQ(got.out, "1-2\n3-4\n2");
+}
+
+// At a terminal, Ctrl-D twice after a partly typed line ends the input
+// (the first sends the line, the second reads as nothing); what is typed
+// after that is not part of it.
+TEST(interactive, stacker_stops_at_end_of_file_on_a_terminal)
+{
+    run_options options;
+    options.in = stdin_kind::terminal;
+    options.timeout_seconds = interactive_deadline;
+    run_result got = run_program(STACKER, "3 4 1 2\x04\x04" "5 6 0 0\n", options);
+    EXPECT_FALSE(got.timed_out);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.out, "1-2\n3-4\n2");
+    EXPECT_EQ(got.err, "");
+}
+
+TEST(interactive, flipper_stops_at_end_of_file_on_a_terminal)
+{
+    run_options options;
+    options.in = stdin_kind::terminal;
+    options.timeout_seconds = interactive_deadline;
+    run_result got = run_program(FLIPPER, "2 12\x04\x04" "34\n", options);
+    EXPECT_FALSE(got.timed_out);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(got.err, "flipper: expected 2 numbers, read 1: the input ended\n");
 }
 
 // More numbers than an array in the program's own stack frame could hold.
@@ -258,7 +331,9 @@ TEST(interactive, flipper_answers_after_the_last_number)
 {
     run_options options;
     options.keep_stdin_open = true;
+    options.timeout_seconds = interactive_deadline;
     run_result got = run_program(FLIPPER, "3\n1\n2\n3\n", options);
+    EXPECT_FALSE(got.timed_out);
     EXPECT_EQ(got.status, 0);
     EXPECT_EQ(got.out, "3 2 1 ");
 }
@@ -266,23 +341,33 @@ TEST(interactive, flipper_answers_after_the_last_number)
 #ifndef SANITIZED
 constexpr bool under_emulator = sizeof EMULATOR > 1;
 
-// Runs with the address space limited to 64 MiB; the sanitizers reserve
-// far more than that, so these rows run only in unsanitized builds.
+// Runs with the address space limited; the sanitizers reserve far more
+// than any of these limits, so these rows run only in unsanitized builds.
 struct memory_row {
     const char* name;
     const char* program;
+    rlim_t address_space;
     std::string input;
     std::string endless;  // repeated after the input for as long as it is read
+    std::string out;
     std::string err;
+    int status;
 };
 
+constexpr rlim_t mib = 1 << 20;
+
 const std::vector<memory_row> memory_rows = {
-    {"stacker_out_of_memory", STACKER, "", "1 1 ", "stacker: out of memory\n"},
-    {"flipper_out_of_memory", FLIPPER, "1000000000 ", "1 ", "flipper: out of memory\n"},
+    {"stacker_out_of_memory", STACKER, 64 * mib, "", "1 1 ", "",
+     "stacker: out of memory\n", 1},
+    {"flipper_out_of_memory", FLIPPER, 64 * mib, "1000000000 ", "1 ", "",
+     "flipper: out of memory\n", 1},
     // A count that claims far more than is there fails on what was read,
-    // in little memory, rather than setting aside room for the claim.
-    {"flipper_claimed_count_is_not_set_aside", FLIPPER, "1000000000000 1 2 3", "",
-     "flipper: expected 1000000000000 numbers, read 3: the input ended\n"},
+    // in the memory a short input needs, rather than setting aside room
+    // for the claim.
+    {"flipper_claimed_count_is_not_set_aside", FLIPPER, 7936 << 10, "1000000000000 1 2 3",
+     "", "", "flipper: expected 1000000000000 numbers, read 3: the input ended\n", 1},
+    {"flipper_short_input_in_little_memory", FLIPPER, 7936 << 10, "3 1 2 3", "", "3 2 1 ", "",
+     0},
 };
 
 void PrintTo(const memory_row& r, std::ostream* os) { *os << r.name; }
@@ -296,11 +381,11 @@ TEST_P(memory, row)
     const memory_row& r = GetParam();
     run_options options;
     options.endless = r.endless;
-    options.address_space = 64 << 20;
+    options.address_space = r.address_space;
     run_result got = run_program(r.program, r.input, options);
     EXPECT_EQ(got.signal, 0);
-    EXPECT_EQ(got.status, 1);
-    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(got.status, r.status);
+    EXPECT_EQ(got.out, r.out);
     EXPECT_EQ(got.err, r.err);
 }
 

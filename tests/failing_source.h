@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -19,5 +20,9 @@ inline void source_failing_after(int_source& source, const char* text)
     ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
     source_from_fd(source, fd);
     ASSERT_TRUE(refill(source));
-    close(fd);
+    // Reading a descriptor open only for writing fails with EBADF; a
+    // closed one could be reused by the test's next open.
+    const int write_only = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(dup3(write_only, fd, O_CLOEXEC), 0);
+    close(write_only);
 }

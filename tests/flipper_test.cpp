@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "capture.h"
 #include "failing_source.h"
@@ -55,14 +57,125 @@ TEST(revers, reverses_whole_and_keeps_middle)
     }
 }
 
+TEST(decimal_length, at_every_power_of_ten)
+{
+    EXPECT_EQ(decimal_length(0), 1u);
+    std::uint64_t power = 1;
+    for (unsigned digits = 1; digits <= 9; ++digits) {
+        power *= 10;
+        EXPECT_EQ(decimal_length(static_cast<std::uint32_t>(power - 1)), digits) << power - 1;
+        EXPECT_EQ(decimal_length(static_cast<std::uint32_t>(power)), digits + 1) << power;
+    }
+    EXPECT_EQ(decimal_length(UINT32_MAX), 10u);
+}
+
+captured run_on(int_source& source, write_function write_call = nullptr)
+{
+    return capture(
+        [&](const output& out, std::FILE* err) { return flipper_run(source, out, err); },
+        write_call);
+}
+
+captured run_on(const std::string& input, write_function write_call = nullptr)
+{
+    static int_source source;
+    source_from_memory(source, input.data(), input.size());
+    return run_on(source, write_call);
+}
+
+// Numbers of every length, enough that the output takes several of the
+// pieces it is written in, with the pieces' ends falling mid-number.
+struct long_run {
+    std::string input, expected;
+};
+
+long_run long_run_of(std::size_t count)
+{
+    std::mt19937 rng(11);
+    std::vector<std::int32_t> numbers(count);
+    for (auto& n : numbers)
+        n = static_cast<std::int32_t>(rng()) >> (rng() % 32);
+    long_run r{std::to_string(count), ""};
+    for (std::int32_t n : numbers)
+        r.input += ' ' + std::to_string(n);
+    for (auto n = numbers.rbegin(); n != numbers.rend(); ++n)
+        r.expected += expected_text(*n);
+    return r;
+}
+
+TEST(flipper, output_longer_than_one_piece_loses_nothing)
+{
+    const long_run r = long_run_of(400000);
+    ASSERT_GT(r.expected.size(), std::size_t{2} << 20);
+    const captured got = run_on(r.input);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.err, "");
+    EXPECT_TRUE(got.out == r.expected) << got.out.size() << " bytes against "
+                                       << r.expected.size();
+}
+
+TEST(flipper, a_failed_piece_ends_the_run)
+{
+    const long_run r = long_run_of(400000);
+    for (int at : {1, 2}) {
+        plan_write_fault(write_fault::fail, at);
+        const captured got = run_on(r.input, faulty_write);
+        EXPECT_EQ(got.status, 1) << at;
+        EXPECT_EQ(got.err, "flipper: write error: Input/output error\n") << at;
+        EXPECT_EQ(got.out, r.expected.substr(0, got.out.size())) << at;
+        EXPECT_LT(got.out.size(), r.expected.size()) << at;
+    }
+}
+
+TEST(flipper, a_short_write_is_continued)
+{
+    const long_run r = long_run_of(400000);
+    for (int at : {1, 2, 3}) {
+        plan_write_fault(write_fault::short_write, at);
+        const captured got = run_on(r.input, faulty_write);
+        EXPECT_EQ(got.status, 0) << at;
+        EXPECT_TRUE(got.out == r.expected) << at;
+    }
+}
+
+// Nothing past the count's last number is read: the input stays where a
+// later reader of the same descriptor would expect it.
+TEST(flipper, reads_no_further_than_the_last_number)
+{
+    const std::string input = "2 1 2 3 4";
+    static int_source source;
+    source_from_memory(source, input.data(), input.size());
+    const captured got = run_on(source);
+    EXPECT_EQ(got.out, "2 1 ");
+    EXPECT_EQ(consumed(source), 5u);
+}
+
+// Ctrl-D at a terminal ends the input, and a number typed after it is
+// not one of the numbers.
+TEST(flipper, nothing_is_read_after_the_input_ends)
+{
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, pair), 0);
+    for (const std::string message : {"2 12", "", "34\n"})
+        ASSERT_EQ(send(pair[1], message.data(), message.size(), 0),
+                  static_cast<ssize_t>(message.size()));
+    close(pair[1]);  // one that reads past the end gets the rest, then a real end
+    static int_source source;
+    source_from_fd(source, pair[0]);
+    const captured got = run_on(source);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(got.err, "flipper: expected 2 numbers, read 1: the input ended\n");
+    close(pair[0]);
+}
+
 // The count is read, then reading fails: the error is reported and no
 // number is written.
 TEST(flipper, read_error_after_the_count)
 {
     static int_source source;
     source_failing_after(source, "3 1 2");
-    const captured got =
-        capture([](std::FILE* out, std::FILE* err) { return flipper_run(source, out, err); });
+    const captured got = run_on(source);
     EXPECT_EQ(got.status, 1);
     EXPECT_EQ(got.out, "");
     EXPECT_EQ(got.err, "flipper: read error: Bad file descriptor\n");

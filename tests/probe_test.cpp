@@ -11,7 +11,8 @@ namespace {
 
 captured run(void* (*allocate)(std::size_t))
 {
-    return capture([&](std::FILE* out, std::FILE* err) { return probe_run(out, err, allocate); });
+    return capture_stream(
+        [&](std::FILE* out, std::FILE* err) { return probe_run(out, err, allocate); });
 }
 
 void* no_memory(std::size_t) { return nullptr; }

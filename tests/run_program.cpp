@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +13,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -125,6 +130,20 @@ run_result run_program(const std::string& path, const std::string& input,
         break;
     case stdin_kind::closed:
         break;
+    case stdin_kind::terminal: {
+        if (openpty(&in_pipe[1], &in_fd, nullptr, nullptr, nullptr) != 0)
+            fail("openpty");
+        fcntl(in_pipe[1], F_SETFD, FD_CLOEXEC);
+        fcntl(in_fd, F_SETFD, FD_CLOEXEC);
+        termios mode;
+        if (tcgetattr(in_fd, &mode) != 0)
+            fail("tcgetattr");
+        mode.c_lflag |= ICANON;
+        mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        if (tcsetattr(in_fd, TCSANOW, &mode) != 0)
+            fail("tcsetattr");
+        break;
+    }
     }
     switch (o.out) {
     case stdout_kind::pipe:
@@ -135,6 +154,11 @@ run_result run_program(const std::string& path, const std::string& input,
         out_fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
         break;
     case stdout_kind::closed:
+        break;
+    case stdout_kind::seqpacket:
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, out_pipe) != 0)
+            fail("socketpair");
+        out_fd = out_pipe[1];
         break;
     }
     make_pipe(err_pipe);
@@ -158,7 +182,9 @@ run_result run_program(const std::string& path, const std::string& input,
         endless += o.endless;
     const std::string* pending = input.empty() ? &endless : &input;
     std::size_t written = 0;
-    if (writer >= 0 && input.empty() && endless.empty() && !o.keep_stdin_open) {
+    // Closing a terminal's master would hang up the line, not end the input.
+    const bool keep_open = o.keep_stdin_open || o.in == stdin_kind::terminal;
+    if (writer >= 0 && input.empty() && endless.empty() && !keep_open) {
         close(writer);
         writer = -1;
     }
@@ -166,6 +192,8 @@ run_result run_program(const std::string& path, const std::string& input,
     run_result result;
     int readers[2] = {out_pipe[0], err_pipe[0]};
     std::string* sinks[2] = {&result.out, &result.err};
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(o.timeout_seconds);
     while (readers[0] >= 0 || readers[1] >= 0) {
         pollfd fds[3];
         int count = 0;
@@ -173,10 +201,22 @@ run_result run_program(const std::string& path, const std::string& input,
             fds[count++] = {r, POLLIN, 0};
         bool want_write = writer >= 0 && !pending->empty();
         fds[count++] = {want_write ? writer : -1, POLLOUT, 0};
-        if (poll(fds, count, -1) < 0) {
+        int wait_ms = -1;
+        if (o.timeout_seconds > 0 && !result.timed_out) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            wait_ms = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+        }
+        const int ready = poll(fds, count, wait_ms);
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             fail("poll");
+        }
+        if (ready == 0) {  // the deadline: the child's pipes close as it dies
+            kill(pid, SIGKILL);
+            result.timed_out = true;
+            continue;
         }
         if (want_write && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
             ssize_t n = write(writer, pending->data() + written,
@@ -190,7 +230,7 @@ run_result run_program(const std::string& path, const std::string& input,
                     written = 0;
                     if (!endless.empty()) {
                         pending = &endless;
-                    } else if (!o.keep_stdin_open) {
+                    } else if (!keep_open) {
                         close(writer);
                         writer = -1;
                     } else {
@@ -207,6 +247,8 @@ run_result run_program(const std::string& path, const std::string& input,
             ssize_t n = read(readers[i], buffer, sizeof buffer);
             if (n > 0) {
                 sinks[i]->append(buffer, static_cast<std::size_t>(n));
+                if (i == 0 && o.out == stdout_kind::seqpacket)
+                    result.messages.emplace_back(buffer, static_cast<std::size_t>(n));
             } else if (n == 0 || errno != EINTR) {
                 close(readers[i]);
                 readers[i] = -1;

@@ -7,8 +7,13 @@
 
 #include <sys/resource.h>
 
-enum class stdin_kind { pipe, file, directory, closed };
-enum class stdout_kind { pipe, dev_full, closed };
+// A terminal is a pseudo-terminal in canonical mode without echo; the
+// input is typed into it at once, so "\x04" is Ctrl-D: a read returns
+// what is on the line so far, or 0 at the start of a line.
+enum class stdin_kind { pipe, file, directory, closed, terminal };
+// A seqpacket socket keeps each write as one message, so the messages
+// show how the output was cut into writes.
+enum class stdout_kind { pipe, dev_full, closed, seqpacket };
 
 struct run_options {
     stdin_kind in = stdin_kind::pipe;
@@ -21,6 +26,8 @@ struct run_options {
     bool keep_stdin_open = false;
     // RLIMIT_AS for the child; 0 leaves it as it is.
     rlim_t address_space = 0;
+    // Kill the child after this many seconds; 0 waits for ever.
+    int timeout_seconds = 0;
 };
 
 struct run_result {
@@ -28,6 +35,8 @@ struct run_result {
     std::string err;
     int status = -1;  // exit status, -1 when a signal ended the child
     int signal = 0;
+    bool timed_out = false;
+    std::vector<std::string> messages;  // standard output's, for a seqpacket
 };
 
 run_result run_program(const std::string& path, const std::string& input,

@@ -1,103 +1,112 @@
-#include <cinttypes>
-#include <cstdio>
-#include <limits>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "failing_source.h"
 #include "int_scan.h"
+#include "reference.h"
 
 namespace {
 
+bool agrees(scan_status status, const reference_token& expected)
+{
+    switch (expected.kind) {
+    case reference_token::ok: return status == scan_status::ok;
+    case reference_token::end: return status == scan_status::end;
+    case reference_token::not_number: return status == scan_status::not_number;
+    case reference_token::too_small: return status == scan_status::too_small;
+    case reference_token::too_large: return status == scan_status::too_large;
+    }
+    return false;
+}
+
+// One token of text against the reference: the status, the value, and
+// (unless it is not a number, where scanf's position is not defined) the
+// bytes consumed; a failed scan leaves the value as it was.
 template <typename T>
-scan_status scan_text(const std::string& text, T& value, std::size_t& consumed)
+void expect_as_reference(const std::string& text)
 {
     static int_source source;
     source_from_memory(source, text.data(), text.size());
-    scan_status status = scan_int(source, value);
-    consumed = static_cast<std::size_t>(::consumed(source));
-    return status;
-}
-
-// Every token here is in range, so sscanf's behaviour is defined: the
-// scanner must take the same value and stop at the same byte.
-TEST(scan, matches_sscanf_on_in_range_tokens)
-{
-    const std::vector<std::string> texts = {
-        "0", "7", "-7", "+7", "  42", "\t\n\v\f\r 42", "-0", "+0",
-        "0000000000000000000000000123", "2147483647", "-2147483648",
-        "12abc", "12-3", "12 13", "-2147483648x", "5\xff", "1.5", "0x1f",
-        "\n\n-1\n",
-    };
-    for (const std::string& text : texts) {
-        int expected = 0, expected_used = 0;
-        ASSERT_EQ(std::sscanf(text.c_str(), "%d%n", &expected, &expected_used), 1)
-            << text;
-        std::int32_t value = 0;
-        std::size_t used = 0;
-        EXPECT_EQ(scan_text(text, value, used), scan_status::ok) << text;
-        EXPECT_EQ(value, expected) << text;
-        EXPECT_EQ(used, static_cast<std::size_t>(expected_used)) << text;
+    T value = 11;
+    const scan_status status = scan_int(source, value);
+    const reference_token expected = reference_scan<T>(text, 0);
+    ASSERT_TRUE(agrees(status, expected))
+        << '"' << text << "\" as " << 8 * sizeof(T) << "-bit: status " << int(status);
+    if (status == scan_status::ok)
+        EXPECT_EQ(value, expected.value) << '"' << text << '"';
+    else
+        EXPECT_EQ(value, 11) << "value changed on failure: \"" << text << '"';
+    if (status != scan_status::not_number) {
+        EXPECT_EQ(consumed(source), expected.used) << '"' << text << '"';
     }
 }
 
-TEST(scan, 64_bit_range_matches_sscanf)
+// Every sign and leading zero, every length from none to 20 digits (past
+// the 15 the inlined path takes, past 16 at once, past both types'
+// ranges), and every kind of byte that can end a number.  The digit runs
+// include each type's limits, so each length meets its edge of the range.
+TEST(scan, generated_table_matches_reference)
 {
-    for (const std::string text :
-         {"9223372036854775807", "-9223372036854775808", "4294967297", "+12"}) {
-        long long expected = 0;
-        ASSERT_EQ(std::sscanf(text.c_str(), "%lld", &expected), 1);
-        std::int64_t value = 0;
-        std::size_t used = 0;
-        EXPECT_EQ(scan_text(text, value, used), scan_status::ok) << text;
-        EXPECT_EQ(value, expected) << text;
+    const std::vector<std::string> prefixes = {"", "-", "+", "0", "-0", "+0"};
+    const std::vector<std::string> suffixes = {"", " ", "/", ":", "x", "\x01", "\x80", "\xff"};
+    const std::vector<std::string> digit_sources = {
+        "99999999999999999999", "10000000000000000000", "12345678901234567890",
+        "21474836470000000000", "21474836480000000000", "92233720368547758070",
+        "92233720368547758080"};
+    for (const std::string& prefix : prefixes)
+        for (std::size_t length = 0; length <= 20; ++length)
+            for (const std::string& digits : digit_sources)
+                for (const std::string& suffix : suffixes) {
+                    const std::string text = prefix + digits.substr(0, length) + suffix;
+                    expect_as_reference<std::int32_t>(text);
+                    expect_as_reference<std::int64_t>(text);
+                }
+}
+
+// The exact edges of both ranges, each side, and the digit runs that end
+// exactly there.
+TEST(scan, range_edges_match_reference)
+{
+    for (const char* text :
+         {"2147483647", "2147483648", "-2147483648", "-2147483649", "9223372036854775807",
+          "9223372036854775808", "-9223372036854775808", "-9223372036854775809",
+          "4294967296", "18446744073709551616", "00000000000000000000000042",
+          "-0000000000000000000002147483648"}) {
+        expect_as_reference<std::int32_t>(text);
+        expect_as_reference<std::int64_t>(text);
     }
 }
 
-TEST(scan, failures)
+// White space is exactly the C locale's six bytes: any other byte before
+// a number makes it not a number.
+TEST(scan, only_c_white_space_is_skipped)
 {
-    struct row {
-        std::string text;
-        scan_status status;
-    };
-    const std::vector<row> rows32 = {
-        {"", scan_status::end},
-        {" \t\n", scan_status::end},
-        {"x", scan_status::not_number},
-        {"-", scan_status::not_number},
-        {"+ 1", scan_status::not_number},
-        {"--1", scan_status::not_number},
-        {"\xa0" "1", scan_status::not_number},  // not white space in the C locale
-        {"2147483648", scan_status::too_large},
-        {"-2147483649", scan_status::too_small},
-        {"99999999999999999999999", scan_status::too_large},
-        {"4294967296", scan_status::too_large},  // wraps to 0 in 32 bits
-    };
-    for (const row& r : rows32) {
+    for (int byte = 0; byte < 256; ++byte) {
+        const std::string text = std::string(1, static_cast<char>(byte)) + "7";
+        expect_as_reference<std::int32_t>(text);
+    }
+}
+
+TEST(scan, one_sign_at_most)
+{
+    for (const char* text : {"+-1", "-+1", "++1", "--1", "+ 1", "- 1", "-", "+"}) {
         std::int32_t value = 11;
-        std::size_t used = 0;
-        EXPECT_EQ(scan_text(r.text, value, used), r.status) << r.text;
-        EXPECT_EQ(value, 11) << "value changed on failure: " << r.text;
+        static int_source source;
+        source_from_memory(source, text, std::char_traits<char>::length(text));
+        EXPECT_EQ(scan_int(source, value), scan_status::not_number) << text;
+        EXPECT_EQ(value, 11) << text;
     }
-    std::int64_t value = 0;
-    std::size_t used = 0;
-    EXPECT_EQ(scan_text(std::string("9223372036854775808"), value, used),
-              scan_status::too_large);
-    EXPECT_EQ(scan_text(std::string("-9223372036854775809"), value, used),
-              scan_status::too_small);
-}
-
-TEST(scan, out_of_range_digits_are_consumed)
-{
-    std::int32_t value = 0;
-    std::size_t used = 0;
-    EXPECT_EQ(scan_text(std::string("123456789012 5"), value, used),
-              scan_status::too_large);
-    EXPECT_EQ(used, 12u);
 }
 
 // A number split across two reads of the descriptor is still one number.
@@ -149,6 +158,59 @@ TEST(scan, input_in_small_pieces)
     }
 }
 
+// A socket of messages, where an empty message reads as 0 bytes and the
+// next message still comes, as Ctrl-D and more typing do at a terminal.
+TEST(scan, input_ends_at_the_first_read_of_nothing)
+{
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, pair), 0);
+    for (const char* message : {"12", "", "34 "})
+        ASSERT_EQ(send(pair[1], message, std::char_traits<char>::length(message), 0),
+                  static_cast<ssize_t>(std::char_traits<char>::length(message)));
+    close(pair[1]);  // one that reads past the end gets the rest, then a real end
+    static int_source source;
+    source_from_fd(source, pair[0]);
+    std::int32_t value = 0;
+    EXPECT_EQ(scan_int(source, value), scan_status::ok);
+    EXPECT_EQ(value, 12);
+    EXPECT_EQ(scan_int(source, value), scan_status::end);
+    EXPECT_EQ(scan_int(source, value), scan_status::end) << "read again after the end";
+    close(pair[0]);
+}
+
+void on_signal(int) {}
+
+// A signal that interrupts a read is not a read error: a handler without
+// SA_RESTART makes read fail with EINTR, and the number written after it
+// must still be read.
+TEST(scan, read_interrupted_by_a_signal_goes_on)
+{
+    struct sigaction action = {};
+    action.sa_handler = on_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    struct sigaction before;
+    ASSERT_EQ(sigaction(SIGUSR1, &action, &before), 0);
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    const pthread_t reader = pthread_self();
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        pthread_kill(reader, SIGUSR1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_EQ(write(pipe_fds[1], "42 ", 3), 3);
+        close(pipe_fds[1]);
+    });
+    static int_source source;
+    source_from_fd(source, pipe_fds[0]);
+    std::int32_t value = 0;
+    EXPECT_EQ(scan_int(source, value), scan_status::ok) << "error " << source.error;
+    EXPECT_EQ(value, 42);
+    writer.join();
+    close(pipe_fds[0]);
+    sigaction(SIGUSR1, &before, nullptr);
+}
+
 // A descriptor that gives one block and then fails, in the middle of a
 // number.
 TEST(scan, read_error_inside_a_number)
@@ -165,8 +227,7 @@ TEST(scan, read_error_inside_a_number)
 TEST(scan, read_error_is_not_end_of_input)
 {
     static int_source source;
-    source_from_fd(source, -2);  // never a valid descriptor
-    source.fd = 1 << 20;
+    source_from_fd(source, 1 << 20);  // never a valid descriptor
     std::int32_t value = 0;
     EXPECT_EQ(scan_int(source, value), scan_status::read_error);
     EXPECT_EQ(source.error, EBADF);

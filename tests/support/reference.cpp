@@ -1,6 +1,4 @@
-// What scanf("%d") makes of a text, worked out with the C library's own
-// strtoll and sscanf, as the oracle the scanner is checked against.
-#pragma once
+#include "reference.h"
 
 #include <cctype>
 #include <cerrno>
@@ -8,21 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <string>
-#include <type_traits>
 
-struct reference_token {
-    enum { ok, end, not_number, too_small, too_large } kind;
-    long long value;
-    std::size_t used;  // bytes from the start of the scan to the token's end
-};
-
-// The token at from in text (which std::string keeps NUL-terminated; a NUL
-// inside it is a byte that is neither space nor digit, to all three).
 template <typename T>
 reference_token reference_scan(const std::string& text, std::size_t from)
 {
-    static_assert(std::is_same_v<T, std::int32_t> || std::is_same_v<T, std::int64_t>);
     std::size_t at = from;
     while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
         ++at;
@@ -44,7 +31,7 @@ reference_token reference_scan(const std::string& text, std::size_t from)
     // In range, where scanf is defined: it must agree with strtoll.
     long long scanned = 0;
     int scanned_used = 0;
-    if constexpr (std::is_same_v<T, std::int32_t>) {
+    if constexpr (sizeof(T) == 4) {
         int v = 0;
         if (std::sscanf(start, "%d%n", &v, &scanned_used) != 1)
             std::abort();
@@ -57,3 +44,6 @@ reference_token reference_scan(const std::string& text, std::size_t from)
         std::abort();
     return {reference_token::ok, value, used};
 }
+
+template reference_token reference_scan<std::int32_t>(const std::string&, std::size_t);
+template reference_token reference_scan<std::int64_t>(const std::string&, std::size_t);

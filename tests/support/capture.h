@@ -1,0 +1,34 @@
+// Runs a program's run function in-process and collects its status and
+// what it wrote: the output through a memory file, the error stream in
+// memory.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "output.h"
+
+struct captured {
+    int status;
+    std::string out, err;
+};
+
+using write_function = ssize_t (*)(int, const void*, std::size_t);
+
+// The output is a descriptor; write_call, if given, writes in place of
+// write(2).
+captured capture(const std::function<int(const output&, std::FILE*)>& run,
+                 write_function write_call = nullptr);
+
+// The output is a buffered stream over the memory file, and out is what
+// had reached the file when run returned, before the stream is closed: a
+// run that leaves its output in the buffer shows it here.
+captured capture_stream(const std::function<int(std::FILE*, std::FILE*)>& run);
+
+// A write(2) that goes wrong once: the call numbered at (from 1) after
+// plan_write_fault fails with EIO, or writes only half of what it is
+// given (at least one byte); every other call is write(2) itself.
+enum class write_fault { fail, short_write };
+void plan_write_fault(write_fault kind, int at);
+ssize_t faulty_write(int fd, const void* data, std::size_t size);
