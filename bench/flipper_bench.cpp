@@ -1,8 +1,10 @@
-// flipper's work in-process, without the descriptors: scanning numbers
-// from memory, and the whole run with its output thrown away.
-#include <cstdio>
+// flipper's work in-process, without the descriptors: nanoseconds a
+// number for scanning and for formatting, on long numbers (random 32-bit)
+// and short ones (0 to 99), and a whole run with its output thrown away.
+#include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -10,18 +12,31 @@
 
 #include "flipper.h"
 
-static std::string random_numbers(std::size_t count)
+namespace {
+
+constexpr std::size_t count = 1000000;
+
+std::vector<std::int32_t> random_values(bool short_numbers)
 {
     std::mt19937 rng(2);
-    std::string text = std::to_string(count) + '\n';
-    for (std::size_t i = 0; i < count; ++i)
-        text += std::to_string(static_cast<std::int32_t>(rng())) + '\n';
+    std::vector<std::int32_t> values(count);
+    for (auto& v : values)
+        v = short_numbers ? static_cast<std::int32_t>(rng() % 100)
+                          : static_cast<std::int32_t>(rng());
+    return values;
+}
+
+std::string text_of(const std::vector<std::int32_t>& values)
+{
+    std::string text = std::to_string(values.size());
+    for (std::int32_t v : values)
+        text += ' ' + std::to_string(v);
     return text;
 }
 
-static void scan(benchmark::State& state)
+void scan(benchmark::State& state)
 {
-    const std::string text = random_numbers(1000000);
+    const std::string text = text_of(random_values(state.range(0) != 0));
     static int_source source;
     for (auto _ : state) {
         source_from_memory(source, text.data(), text.size());
@@ -31,13 +46,28 @@ static void scan(benchmark::State& state)
             sum += value;
         benchmark::DoNotOptimize(sum);
     }
-    state.SetItemsProcessed(state.iterations() * 1000000);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
 }
-BENCHMARK(scan);
+BENCHMARK(scan)->ArgName("short")->Arg(0)->Arg(1);
 
-static void run(benchmark::State& state)
+void format(benchmark::State& state)
 {
-    const std::string text = random_numbers(1000000);
+    const std::vector<std::int32_t> values = random_values(state.range(0) != 0);
+    std::vector<char> text(12 * count + 16);
+    for (auto _ : state) {
+        char* at = text.data();
+        for (std::int32_t v : values)
+            at = put_number(at, v);
+        benchmark::DoNotOptimize(at);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
+}
+BENCHMARK(format)->ArgName("short")->Arg(0)->Arg(1);
+
+void run(benchmark::State& state)
+{
+    const std::string text = text_of(random_values(state.range(0) != 0));
     static int_source source;
     const int sink = open("/dev/null", O_WRONLY);
     for (auto _ : state) {
@@ -45,8 +75,10 @@ static void run(benchmark::State& state)
         benchmark::DoNotOptimize(flipper_run(source, output{sink}, stderr));
     }
     close(sink);
-    state.SetItemsProcessed(state.iterations() * 1000000);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
 }
-BENCHMARK(run);
+BENCHMARK(run)->ArgName("short")->Arg(0)->Arg(1);
+
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -1,7 +1,6 @@
 #include "flipper.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <cstdlib>
 #include <memory>
@@ -9,7 +8,7 @@
 #include <vector>
 
 #include "report.h"
-#include "word.h"
+#include "int_format.h"
 
 namespace {
 
@@ -118,53 +117,10 @@ scan_status read_numbers(int_source& in, std::uint64_t number, number_storage& m
     return scan_status::ok;
 }
 
-// "00", "01", ... "99", for the digits above the lowest eight.
-constexpr char digit_pairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536"
-    "37383940414243444546474849505152535455565758596061626364656667686970717273"
-    "7475767778798081828384858687888990919293949596979899";
-
-// The pair for n as the two low bytes of a word, the first lowest.
-std::uint64_t pair_at(std::uint32_t n)
-{
-    return static_cast<unsigned char>(digit_pairs[2 * n]) |
-           static_cast<std::uint64_t>(static_cast<unsigned char>(digit_pairs[2 * n + 1])) << 8;
-}
-
-// Eight decimal digits of n < 10^8 as a word, the first digit in the
-// lowest byte, a pair of digits at a time.
-std::uint64_t eight_digits(std::uint32_t n)
-{
-    const std::uint32_t high = n / 10000, low = n % 10000;
-    return pair_at(high / 100) | pair_at(high % 100) << 16 |
-           pair_at(low / 100) << 32 | pair_at(low % 100) << 48;
-}
-
 // put_number, inlined where flipper's output loop calls it.
 [[gnu::always_inline]] inline char* put_digits(char* at, std::int32_t value)
 {
-    // Random numbers come in random signs, so the sign costs no branch;
-    // and the digits go straight to their places with whole-word stores,
-    // never through a buffer read back in pieces it was not written in.
-    const bool negative = value < 0;
-    const std::uint32_t magnitude =
-        negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-    unsigned length = decimal_length(magnitude);
-
-    *at = '-';
-    at += negative;
-    std::uint64_t low = eight_digits(magnitude % 100000000);
-    if (length > 8) {
-        const std::uint32_t top = magnitude / 100000000;  // 1 to 21
-        const unsigned top_length = length - 8;
-        std::memcpy(at, digit_pairs + 2 * top + (2 - top_length), 2);
-        at += top_length;
-        length = 8;
-    } else {
-        low >>= 8 * (8 - length);  // the leading zeros go
-    }
-    store_le64(at, low);
-    at += length;
+    at = put_decimal(at, value);
     *at = ' ';
     return at + 1;
 }

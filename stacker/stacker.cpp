@@ -5,6 +5,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "int_format.h"
 #include "report.h"
 
 namespace {
@@ -110,13 +111,13 @@ int stacker_run(int_source& in, const output& out, std::FILE* err)
         return report_failure(err, program, "out of memory");
     }
 
-    // A 32-bit number takes at most 11 characters, "-2147483648".
-    constexpr std::ptrdiff_t digits = 11;
-    char line[2 * digits + 2];
+    // A 32-bit number takes at most 11 characters, "-2147483648", and
+    // put_decimal may store 16 bytes from where it starts.
+    char line[11 + 1 + 16];
     for (std::size_t i = 0; i < vman.size(); ++i) {
-        char* at = std::to_chars(line, line + digits, vman[i].weight).ptr;
+        char* at = put_decimal(line, vman[i].weight);
         *at++ = '-';
-        at = std::to_chars(at, at + digits, vman[i].strength).ptr;
+        at = put_decimal(at, vman[i].strength);
         *at++ = '\n';
         // One write per line, so that a reader on the other end of a pipe
         // or a terminal sees each man as soon as he is listed.

@@ -12,6 +12,7 @@
 #include "capture.h"
 #include "failing_source.h"
 #include "flipper.h"
+#include "int_format.h"
 
 namespace {
 

@@ -1,0 +1,78 @@
+// Writing 32-bit integers in decimal, fast: the digits are worked out all
+// at once in one 64-bit word with fixed-point multiplications, and stored
+// with one 8-byte store.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "word.h"
+
+// How many decimal digits n has; 1 for 0.
+inline unsigned decimal_length(std::uint32_t n)
+{
+    static constexpr std::uint32_t power_of_ten[10] = {
+        1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+    // The count of digits from the count of bits: 1233 / 4096 is log10(2)
+    // to four places, so the guess is the count of digits or one less.
+    const std::uint32_t nonzero = n | 1;
+    const unsigned guess = (static_cast<unsigned>(std::bit_width(nonzero)) * 1233) >> 12;
+    return guess + 1 - (nonzero < power_of_ten[guess]);
+}
+
+// The eight decimal digits of n < 10^8, leading zeros included, as the
+// values 0 to 9 in the bytes of a word, the first digit in the lowest
+// byte.  n is split into two halves of four digits, each half into two
+// pairs and each pair into two digits, every split done in all lanes of
+// the word at once by a multiplication that stands for a division:
+// x * 10486 >> 20 is x / 100 for x < 43699 (here x < 10^4), and
+// x * 103 >> 10 is x / 10 for x < 179 (here x < 100).  No lane's product
+// reaches the next lane, and what a shift brings in from a higher lane is
+// masked off.
+inline std::uint64_t digit_word(std::uint32_t n)
+{
+    const std::uint64_t halves = (n / 10000) | (std::uint64_t{n % 10000} << 32);
+    const std::uint64_t hundreds =
+        ((halves * 10486) >> 20) & ((std::uint64_t{0x7F} << 32) | 0x7F);
+    const std::uint64_t pairs = ((halves - 100 * hundreds) << 16) + hundreds;
+    std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000F;
+    tens += (pairs - 10 * tens) << 8;
+    return tens;
+}
+
+// "00" to "99", for numbers below 100, which need no arithmetic at all.
+inline constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536"
+    "37383940414243444546474849505152535455565758596061626364656667686970717273"
+    "7475767778798081828384858687888990919293949596979899";
+
+// Writes value in decimal at at and returns the end of what it wrote.  It
+// may store up to 16 bytes from at, past that end.
+inline char* put_decimal(char* at, std::int32_t value)
+{
+    // Random numbers come in random signs, so the sign costs no branch.
+    const bool negative = value < 0;
+    std::uint32_t n = negative ? 0u - static_cast<std::uint32_t>(value)
+                               : static_cast<std::uint32_t>(value);
+    *at = '-';
+    at += negative;
+    if (n < 100) {
+        std::memcpy(at, digit_pairs + 2 * n + (n < 10), 2);
+        return at + 1 + (n >= 10);
+    }
+    constexpr std::uint64_t zeros = 0x3030303030303030;  // '0' in every byte
+    if (n >= 100000000) {  // 9 or 10 digits: the top one or two first
+        const std::uint32_t top = n / 100000000;
+        n %= 100000000;
+        std::memcpy(at, digit_pairs + 2 * top + (top < 10), 2);
+        at += 1 + (top >= 10);
+        store_le64(at, digit_word(n) + zeros);
+        return at + 8;
+    }
+    // Up to 8 digits: the leading zeros are the word's low zero bytes.
+    const std::uint64_t digits = digit_word(n);
+    const unsigned leading = static_cast<unsigned>(std::countr_zero(digits)) / 8;
+    store_le64(at, (digits >> (8 * leading)) + zeros);
+    return at + 8 - leading;
+}
