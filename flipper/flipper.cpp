@@ -1,9 +1,12 @@
 #include "flipper.h"
 
 #include <algorithm>
-#include <new>
+#include <cstdint>
 #include <cstdlib>
-#include <memory>
+#include <new>
+#include <cstring>
+
+#include <sys/mman.h>
 #include <string>
 #include <vector>
 
@@ -14,31 +17,105 @@ namespace {
 
 const char program[] = "flipper";
 
-// The numbers' storage: malloc's, so that growing it is a realloc, which
-// glibc does for large blocks by moving pages (mremap), not by copying
-// them, and nothing is zero-filled before the numbers are stored.
-struct free_memory {
-    void operator()(void* p) const { std::free(p); }
-};
-using number_storage = std::unique_ptr<std::int32_t[], free_memory>;
-
-// Room grows with what has been read, from a few KiB, never past the
-// count: a count that claims far more than the input holds costs nothing.
+// The numbers' storage.  It starts small, from malloc, and grows with
+// what has been read, never past the count: a count that claims far more
+// than the input holds costs nothing.  Once 2^20 numbers have come, the
+// count has earned a mapping of its own: up to 2^26 numbers of address
+// space, which the kernel backs with memory only as numbers arrive (so
+// it is copied into once), aligned to 2 MiB and marked for huge pages, so
+// the pages fault in 2 MiB at a time, not 4 KiB; past that, the mapping
+// doubles with mremap, which moves pages rather than copying them.
+// Nothing is zero-filled before the numbers are stored.
+//
 // The count is 64-bit on every machine: where a size is 32 bits, a count
 // beyond what one can say is not cut down; room for it runs out of memory.
-bool grow(number_storage& mass, std::size_t& capacity, std::uint64_t number)
+struct number_storage {
+    std::int32_t* data = nullptr;
+    std::size_t capacity = 0;  // numbers
+    void* mapping = nullptr;   // the mapping, once there is one
+    std::size_t mapped = 0;    // its bytes
+
+    number_storage() = default;
+    number_storage(const number_storage&) = delete;
+    number_storage& operator=(const number_storage&) = delete;
+    ~number_storage()
+    {
+        if (mapping != nullptr)
+            munmap(mapping, mapped);
+        else
+            std::free(data);
+    }
+};
+
+constexpr std::size_t huge_page = std::size_t{2} << 20;
+
+// A mapping of bytes (a multiple of huge_page), its start aligned to a
+// huge page; nullptr if there is no room.
+void* map_aligned(std::size_t bytes)
 {
-    constexpr std::size_t first = 1024;
-    const std::uint64_t want = std::min<std::uint64_t>(
-        number, capacity < first ? first : 2 * std::uint64_t{capacity});
-    if (want > SIZE_MAX / sizeof(std::int32_t))
+    void* raw = mmap(nullptr, bytes + huge_page, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + huge_page - 1) & ~(std::uintptr_t{huge_page} - 1);
+    if (aligned != start)
+        munmap(raw, aligned - start);
+    munmap(reinterpret_cast<void*>(aligned + bytes), start + huge_page - aligned);
+#ifdef MADV_HUGEPAGE
+    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);  // a hint: may fail
+#endif
+    return reinterpret_cast<void*>(aligned);
+}
+
+bool grow(number_storage& mass, std::uint64_t number)
+{
+    constexpr std::size_t first = 1024, mapped_from = std::size_t{1} << 20,
+                          reservation = std::size_t{1} << 26;
+    const std::uint64_t doubled = std::max<std::uint64_t>(first, 2 * std::uint64_t{mass.capacity});
+    if (mass.capacity < mapped_from) {
+        const std::uint64_t want = std::min(number, doubled);
+        void* grown = std::realloc(mass.data, static_cast<std::size_t>(want) * sizeof(std::int32_t));
+        if (grown == nullptr)
+            return false;
+        mass.data = static_cast<std::int32_t*>(grown);
+        mass.capacity = static_cast<std::size_t>(want);
+        return true;
+    }
+    // The bytes for want numbers, whole huge pages; 0 if a size cannot say it.
+    auto bytes_for = [](std::uint64_t want) -> std::size_t {
+        const std::uint64_t bytes = (want * sizeof(std::int32_t) + huge_page - 1) & ~std::uint64_t{huge_page - 1};
+        return want <= SIZE_MAX / sizeof(std::int32_t) && bytes <= SIZE_MAX - huge_page
+                   ? static_cast<std::size_t>(bytes) : 0;
+    };
+    if (mass.mapping == nullptr) {
+        // Under a tight address-space limit the reservation may not fit
+        // where the doubling would.
+        for (const std::uint64_t want : {std::min<std::uint64_t>(number, std::max<std::uint64_t>(doubled, reservation)),
+                                         std::min(number, doubled)}) {
+            const std::size_t bytes = bytes_for(want);
+            void* mapping = bytes != 0 ? map_aligned(bytes) : nullptr;
+            if (mapping == nullptr)
+                continue;
+            std::memcpy(mapping, mass.data, mass.capacity * sizeof(std::int32_t));
+            std::free(mass.data);
+            mass.data = static_cast<std::int32_t*>(mapping);
+            mass.mapping = mapping;
+            mass.mapped = bytes;
+            mass.capacity = static_cast<std::size_t>(
+                std::min<std::uint64_t>(number, bytes / sizeof(std::int32_t)));
+            return true;
+        }
         return false;
-    void* grown = std::realloc(mass.get(), static_cast<std::size_t>(want) * sizeof(std::int32_t));
-    if (grown == nullptr)
+    }
+    const std::size_t bytes = bytes_for(std::min(number, doubled));
+    void* moved = bytes != 0 ? mremap(mass.mapping, mass.mapped, bytes, MREMAP_MAYMOVE) : MAP_FAILED;
+    if (moved == MAP_FAILED)
         return false;
-    static_cast<void>(mass.release());
-    mass.reset(static_cast<std::int32_t*>(grown));
-    capacity = static_cast<std::size_t>(want);
+    mass.data = static_cast<std::int32_t*>(moved);
+    mass.mapping = moved;
+    mass.mapped = bytes;
+    mass.capacity = static_cast<std::size_t>(std::min<std::uint64_t>(number, bytes / sizeof(std::int32_t)));
     return true;
 }
 
@@ -96,15 +173,14 @@ bool read_count(int_source& in, std::FILE* err, std::uint64_t& number)
 scan_status read_numbers(int_source& in, std::uint64_t number, number_storage& mass,
                          std::size_t& size)
 {
-    std::size_t capacity = 0;
     size = 0;
     while (size < number) {
-        if (size == capacity && !grow(mass, capacity, number))
+        if (size == mass.capacity && !grow(mass, number))
             throw std::bad_alloc();
         // Straight into the storage, up to its end, so the loop tests
         // neither the count nor the room per number.
-        std::int32_t* const slot = mass.get() + size;
-        const std::size_t count = capacity - size;
+        std::int32_t* const slot = mass.data + size;
+        const std::size_t count = mass.capacity - size;
         for (std::size_t i = 0; i < count; ++i) {
             const scan_status status = scan_int(in, slot[i]);
             if (status != scan_status::ok) {
@@ -112,7 +188,7 @@ scan_status read_numbers(int_source& in, std::uint64_t number, number_storage& m
                 return status;
             }
         }
-        size = capacity;
+        size = mass.capacity;
     }
     return scan_status::ok;
 }
@@ -186,8 +262,8 @@ int flipper_run(int_source& in, const output& out, std::FILE* err)
         return report_failure(err, program, "out of memory");
     }
 
-    revers(size, mass.get());
-    if (!write_numbers(out, mass.get(), size, piece))
+    revers(size, mass.data);
+    if (!write_numbers(out, mass.data, size, piece))
         return report_failure(err, program, "write error", errno);
     return 0;
 }
