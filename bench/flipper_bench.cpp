@@ -1,5 +1,6 @@
 // flipper's work in-process, without the descriptors: nanoseconds a
-// number for scanning and for formatting, on long numbers (random 32-bit)
+// number for scanning (as flipper scans: windows of short numbers, one by
+// one otherwise) and for formatting, on long numbers (random 32-bit)
 // and short ones (0 to 99), and a whole run with its output thrown away.
 #include <cstdint>
 #include <random>
@@ -36,15 +37,17 @@ std::string text_of(const std::vector<std::int32_t>& values)
 
 void scan(benchmark::State& state)
 {
-    const std::string text = text_of(random_values(state.range(0) != 0));
+    std::vector<std::int32_t> values = random_values(state.range(0) != 0);
+    const std::string text = text_of(values);
     static int_source source;
     for (auto _ : state) {
         source_from_memory(source, text.data(), text.size());
-        std::int32_t value = 0;
-        std::int64_t sum = 0;
-        while (scan_int(source, value) == scan_status::ok)
-            sum += value;
-        benchmark::DoNotOptimize(sum);
+        std::int64_t number = 0;
+        scan_int(source, number);
+        std::size_t read = 0;
+        unsigned pause = 0;
+        benchmark::DoNotOptimize(scan_many(source, values.data(), values.size(), read, pause));
+        benchmark::DoNotOptimize(values.data());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
 }

@@ -134,6 +134,32 @@ inline bool is_c_space(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+constexpr std::uint64_t every_byte(std::uint8_t b)
+{
+    return 0x0101010101010101 * b;
+}
+
+// The value of eight digits, the first in the lowest byte, each already
+// 0 to 9: neighbours into pairs with one multiply, then pairs into quads
+// and quads into the whole with one more each (the method fast_float
+// uses).  No lane ever exceeds its field, so nothing carries between them.
+inline std::uint64_t eight_digit_value(std::uint64_t digits)
+{
+    constexpr std::uint64_t mask = 0x000000FF000000FF;
+    constexpr std::uint64_t by_100_and_10e6 = 100 + (std::uint64_t{1000000} << 32);
+    constexpr std::uint64_t by_1_and_10e4 = 1 + (std::uint64_t{10000} << 32);
+    digits = digits * 10 + (digits >> 8);
+    return ((digits & mask) * by_100_and_10e6 + ((digits >> 16) & mask) * by_1_and_10e4) >> 32;
+}
+
+// The first count (1 to 8) digits at p as a word of eight with leading
+// zeros: the shift pushes out the bytes past them, and with them anything
+// the subtraction borrowed from those bytes (digits never borrow).
+inline std::uint64_t leading_digits(const char* p, unsigned count)
+{
+    return (load_le64(p) - every_byte('0')) << (8 * (8 - count));
+}
+
 #if SMALLTOOLS_SCAN_SSE2
 
 // How many of the sixteen bytes at p are digits before the first that is
@@ -146,6 +172,22 @@ inline unsigned digit_run(const char* p)
         _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
     const unsigned digits = static_cast<unsigned>(_mm_movemask_epi8(is_digit));
     return static_cast<unsigned>(std::countr_zero(~digits));
+}
+
+// Which of the sixteen bytes at p are digits and which are white space,
+// a bit each, the first byte lowest.
+inline void window_classes(const char* p, unsigned& digits, unsigned& spaces)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+    const __m128i is_digit =
+        _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
+    const __m128i control = _mm_sub_epi8(bytes, _mm_set1_epi8('\t'));
+    const __m128i is_space =
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
+                     _mm_cmpeq_epi8(_mm_min_epu8(control, _mm_set1_epi8(4)), control));
+    digits = static_cast<unsigned>(_mm_movemask_epi8(is_digit));
+    spaces = static_cast<unsigned>(_mm_movemask_epi8(is_space));
 }
 
 // The value of the length (1 to 16) digits at p, from the sixteen bytes
@@ -172,11 +214,6 @@ inline std::uint64_t run_value(const char* p, unsigned length)
 
 #else
 
-constexpr std::uint64_t every_byte(std::uint8_t b)
-{
-    return 0x0101010101010101 * b;
-}
-
 // A word whose byte is zero where the byte of word is a digit.  Exact up
 // to and including the first byte that is not a digit: adding 6 carries
 // out of a byte only from 0xFA up, which is no digit, and a carry moves
@@ -196,25 +233,14 @@ inline unsigned digit_run(const char* p)
     return 8 + static_cast<unsigned>(std::countr_zero(non_digits(load_le64(p + 8)))) / 8;
 }
 
-// The value of eight digits, the first in the lowest byte, each already
-// 0 to 9: neighbours into pairs with one multiply, then pairs into quads
-// and quads into the whole with one more each (the method fast_float
-// uses).  No lane ever exceeds its field, so nothing carries between them.
-inline std::uint64_t eight_digit_value(std::uint64_t digits)
+inline void window_classes(const char* p, unsigned& digits, unsigned& spaces)
 {
-    constexpr std::uint64_t mask = 0x000000FF000000FF;
-    constexpr std::uint64_t by_100_and_10e6 = 100 + (std::uint64_t{1000000} << 32);
-    constexpr std::uint64_t by_1_and_10e4 = 1 + (std::uint64_t{10000} << 32);
-    digits = digits * 10 + (digits >> 8);
-    return ((digits & mask) * by_100_and_10e6 + ((digits >> 16) & mask) * by_1_and_10e4) >> 32;
-}
-
-// The first count (1 to 8) digits at p as a word of eight with leading
-// zeros: the shift pushes out the bytes past them, and with them anything
-// the subtraction borrowed from those bytes (digits never borrow).
-inline std::uint64_t leading_digits(const char* p, unsigned count)
-{
-    return (load_le64(p) - every_byte('0')) << (8 * (8 - count));
+    digits = spaces = 0;
+    for (unsigned i = 0; i < 16; ++i) {
+        const char c = p[i];
+        digits |= unsigned{c >= '0' && c <= '9'} << i;
+        spaces |= unsigned{is_c_space(c)} << i;
+    }
 }
 
 // The value of the length (1 to 16) digits at p.
@@ -334,4 +360,74 @@ inline scan_status scan_int(int_source& source, T& value)
         }
     }
     return scan_int_anywhere(source, value);
+}
+
+// Several numbers at once, for input of short numbers without signs:
+// takes every number that lies whole within the sixteen bytes at the
+// cursor, as long as those bytes hold only digits and white space and
+// each number has 1 to 8 digits, up to room numbers.  Returns how many it
+// took, 0 when the window holds anything else; scan_int then takes the
+// next one.  Each number's end comes from the window's bit masks, so one
+// number's position does not wait on the loads and arithmetic of the
+// last, as it does in scan_int.  Bounds: the window may run past the end
+// of the block, but the NUL after the last byte read is neither digit nor
+// space, so such a window takes nothing it should not; 8 digits are below
+// 10^8, in range for any T.
+template <typename T>
+inline std::size_t scan_window(int_source& source, T* out, std::size_t room)
+{
+    const char* const p = source.next;
+    unsigned digits, spaces;
+    window_classes(p, digits, spaces);
+    if ((digits | spaces) != 0xFFFF)
+        return 0;
+    std::size_t taken = 0;
+    unsigned at = 0;
+    while (taken < room) {
+        const unsigned rest = digits >> at;
+        if (rest == 0)
+            break;
+        const unsigned start = at + static_cast<unsigned>(std::countr_zero(rest));
+        // The run ends at the first space after it.  With none in the
+        // window the number may go on past it: countr_zero then gives 32,
+        // and the length test stops there too.
+        const unsigned length = static_cast<unsigned>(std::countr_zero(spaces >> start));
+        if (length > 8)
+            break;
+        out[taken++] = static_cast<T>(eight_digit_value(leading_digits(p + start, length)));
+        at = start + length;
+    }
+    source.next = p + at;
+    return taken;
+}
+
+// Up to count numbers into out, as scan_int would read them one by one,
+// stopping at the first that cannot be read; read says how many were.
+// Short numbers come several to a window; where a window takes none
+// (signs, long numbers), none is tried for the next 64 numbers, so such
+// input pays for one try in 64.  pause carries that count from one call
+// to the next.
+template <typename T>
+inline scan_status scan_many(int_source& source, T* out, std::size_t count, std::size_t& read,
+                             unsigned& pause)
+{
+    std::size_t i = 0;
+    while (i < count) {
+        if (pause == 0) {
+            const std::size_t taken = scan_window(source, out + i, count - i);
+            i += taken;
+            if (taken != 0)
+                continue;
+            pause = 64;
+        }
+        --pause;
+        const scan_status status = scan_int(source, out[i]);
+        if (status != scan_status::ok) {
+            read = i;
+            return status;
+        }
+        ++i;
+    }
+    read = i;
+    return scan_status::ok;
 }

@@ -174,6 +174,7 @@ scan_status read_numbers(int_source& in, std::uint64_t number, number_storage& m
                          std::size_t& size)
 {
     size = 0;
+    unsigned pause = 0;
     while (size < number) {
         if (size == mass.capacity && !grow(mass, number))
             throw std::bad_alloc();
@@ -181,12 +182,11 @@ scan_status read_numbers(int_source& in, std::uint64_t number, number_storage& m
         // neither the count nor the room per number.
         std::int32_t* const slot = mass.data + size;
         const std::size_t count = mass.capacity - size;
-        for (std::size_t i = 0; i < count; ++i) {
-            const scan_status status = scan_int(in, slot[i]);
-            if (status != scan_status::ok) {
-                size += i;
-                return status;
-            }
+        std::size_t read = 0;
+        const scan_status status = scan_many(in, slot, count, read, pause);
+        if (status != scan_status::ok) {
+            size += read;
+            return status;
         }
         size = mass.capacity;
     }

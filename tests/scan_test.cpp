@@ -2,6 +2,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,6 +107,52 @@ TEST(scan, one_sign_at_most)
         source_from_memory(source, text, std::char_traits<char>::length(text));
         EXPECT_EQ(scan_int(source, value), scan_status::not_number) << text;
         EXPECT_EQ(value, 11) << text;
+    }
+}
+
+// Reading many at once, through the windows of short numbers and one by
+// one, gives what scan_int gives one number at a time: the same values,
+// the same stopping point, and not one number past the count.  The texts
+// reach every way a window ends: a byte that is neither digit nor space,
+// a run of 9 or more digits, a number cut by the window's end, spaces to
+// its end, and the count reached inside it.
+TEST(scan, many_at_once_as_one_by_one)
+{
+    std::mt19937 rng(5);
+    const std::vector<std::string> tokens = {"0", "7", "42", "007", "999", "12345678",
+                                             "123456789", "99999999999", "-5", "+6", "x"};
+    const std::vector<std::string> gaps = {" ", "  ", "\n", "\r\n", "\t", "                "};
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const std::size_t length = rng() % 40;
+        for (std::size_t t = 0; t < length; ++t) {
+            // Mostly short numbers, so that windows are taken.
+            const std::size_t pick = rng() % 8 < 6 ? rng() % 6 : rng() % tokens.size();
+            text += gaps[rng() % gaps.size()] + tokens[pick];
+        }
+        const std::size_t count = rng() % (length + 2);
+        static int_source one_by_one, many;
+        source_from_memory(one_by_one, text.data(), text.size(), 1 + rng() % 40);
+        source_from_memory(many, text.data(), text.size(), 1 + rng() % 40);
+        std::vector<std::int32_t> expected;
+        scan_status expected_status = scan_status::ok;
+        while (expected.size() < count) {
+            std::int32_t value = 0;
+            expected_status = scan_int(one_by_one, value);
+            if (expected_status != scan_status::ok)
+                break;
+            expected.push_back(value);
+        }
+        std::vector<std::int32_t> got(count);
+        std::size_t read = 0;
+        unsigned pause = rng() % 3;
+        const scan_status status = scan_many(many, got.data(), count, read, pause);
+        got.resize(read);
+        ASSERT_EQ(status, expected_status) << '"' << text << "\" count " << count;
+        ASSERT_EQ(got, expected) << '"' << text << "\" count " << count;
+        if (status != scan_status::not_number) {
+            ASSERT_EQ(consumed(many), consumed(one_by_one)) << '"' << text << '"';
+        }
     }
 }
 
