@@ -233,13 +233,34 @@ inline unsigned digit_run(const char* p)
     return 8 + static_cast<unsigned>(std::countr_zero(non_digits(load_le64(p + 8)))) / 8;
 }
 
+// The high bit of each byte of word that lies in [low, high], for
+// high < 0x80.  Every byte has its high bit set before the subtractions,
+// so none borrows from the next: each byte is tested on its own.
+inline std::uint64_t bytes_between(std::uint64_t word, std::uint8_t low, std::uint8_t high)
+{
+    const std::uint64_t top = every_byte(0x80), raised = word | top;
+    const std::uint64_t at_least_low = raised - every_byte(low);
+    const std::uint64_t above_high = raised - every_byte(static_cast<std::uint8_t>(high + 1));
+    return at_least_low & ~above_high & ~word & top;
+}
+
+// The high bits of the eight bytes of word gathered into eight bits, the
+// first byte lowest: the multiplier moves byte i's bit to bit 56 + i, and
+// no two of its products land on the same bit, so nothing carries.
+inline unsigned gather_high_bits(std::uint64_t high_bits)
+{
+    return static_cast<unsigned>((high_bits * 0x0002040810204081) >> 56);
+}
+
 inline void window_classes(const char* p, unsigned& digits, unsigned& spaces)
 {
     digits = spaces = 0;
-    for (unsigned i = 0; i < 16; ++i) {
-        const char c = p[i];
-        digits |= unsigned{c >= '0' && c <= '9'} << i;
-        spaces |= unsigned{is_c_space(c)} << i;
+    for (unsigned half = 0; half < 2; ++half) {
+        const std::uint64_t word = load_le64(p + 8 * half);
+        const std::uint64_t space =
+            bytes_between(word, ' ', ' ') | bytes_between(word, '\t', '\r');
+        digits |= gather_high_bits(bytes_between(word, '0', '9')) << (8 * half);
+        spaces |= gather_high_bits(space) << (8 * half);
     }
 }
 

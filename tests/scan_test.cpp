@@ -120,14 +120,17 @@ TEST(scan, many_at_once_as_one_by_one)
 {
     std::mt19937 rng(5);
     const std::vector<std::string> tokens = {"0", "7", "42", "007", "999", "12345678",
-                                             "123456789", "99999999999", "-5", "+6", "x"};
-    const std::vector<std::string> gaps = {" ", "  ", "\n", "\r\n", "\t", "                "};
+                                             "123456789", "99999999999", "-5", "+6", "x",
+                                             // just outside the digits and the white space
+                                             "/", ":", "\x08", "\x0e", "\x1f", "!", "\xfa", "\xff"};
+    const std::vector<std::string> gaps = {" ",  "  ", "\n", "\r\n", "\t",
+                                           "\v", "\f", "                "};
     for (int round = 0; round < 3000; ++round) {
         std::string text;
         const std::size_t length = rng() % 40;
         for (std::size_t t = 0; t < length; ++t) {
             // Mostly short numbers, so that windows are taken.
-            const std::size_t pick = rng() % 8 < 6 ? rng() % 6 : rng() % tokens.size();
+            const std::size_t pick = rng() % 16 < 15 ? rng() % 6 : rng() % tokens.size();
             text += gaps[rng() % gaps.size()] + tokens[pick];
         }
         const std::size_t count = rng() % (length + 2);
