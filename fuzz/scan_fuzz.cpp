@@ -13,18 +13,6 @@ namespace {
 
 int_source source;
 
-bool agrees(scan_status status, const reference_token& expected)
-{
-    switch (expected.kind) {
-    case reference_token::ok: return status == scan_status::ok;
-    case reference_token::end: return status == scan_status::end;
-    case reference_token::not_number: return status == scan_status::not_number;
-    case reference_token::too_small: return status == scan_status::too_small;
-    case reference_token::too_large: return status == scan_status::too_large;
-    }
-    return false;
-}
-
 template <typename T>
 void check(const std::string& text, std::size_t piece)
 {

@@ -287,29 +287,41 @@ TEST(interactive, stacker_answers_once_the_list_ends)
 // At a terminal, Ctrl-D twice after a partly typed line ends the input
 // (the first sends the line, the second reads as nothing); what is typed
 // after that is not part of it.
-TEST(interactive, stacker_stops_at_end_of_file_on_a_terminal)
+struct terminal_row {
+    const char* name;
+    const char* program;
+    std::string keystrokes;
+    std::string out;
+    std::string err;
+    int status;
+};
+
+const std::vector<terminal_row> terminal_rows = {
+    {"stacker_stops_at_end_of_file", STACKER, "3 4 1 2\x04\x04" "5 6 0 0\n",
+     "1-2\n3-4\n2", "", 0},
+    {"flipper_stops_at_end_of_file", FLIPPER, "2 12\x04\x04" "34\n", "",
+     "flipper: expected 2 numbers, read 1: the input ended\n", 1},
+};
+
+void PrintTo(const terminal_row& r, std::ostream* os) { *os << r.name; }
+
+class terminal : public testing::TestWithParam<terminal_row> {};
+
+TEST_P(terminal, row)
 {
+    const terminal_row& r = GetParam();
     run_options options;
     options.in = stdin_kind::terminal;
     options.timeout_seconds = interactive_deadline;
-    run_result got = run_program(STACKER, "3 4 1 2\x04\x04" "5 6 0 0\n", options);
+    run_result got = run_program(r.program, r.keystrokes, options);
     EXPECT_FALSE(got.timed_out);
-    EXPECT_EQ(got.status, 0);
-    EXPECT_EQ(got.out, "1-2\n3-4\n2");
-    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(got.status, r.status);
+    EXPECT_EQ(got.out, r.out);
+    EXPECT_EQ(got.err, r.err);
 }
 
-TEST(interactive, flipper_stops_at_end_of_file_on_a_terminal)
-{
-    run_options options;
-    options.in = stdin_kind::terminal;
-    options.timeout_seconds = interactive_deadline;
-    run_result got = run_program(FLIPPER, "2 12\x04\x04" "34\n", options);
-    EXPECT_FALSE(got.timed_out);
-    EXPECT_EQ(got.status, 1);
-    EXPECT_EQ(got.out, "");
-    EXPECT_EQ(got.err, "flipper: expected 2 numbers, read 1: the input ended\n");
-}
+INSTANTIATE_TEST_SUITE_P(e2e, terminal, testing::ValuesIn(terminal_rows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // More numbers than an array in the program's own stack frame could hold.
 TEST(large, flipper_reverses_three_million_numbers)

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include "capture.h"
@@ -155,19 +154,14 @@ TEST(flipper, reads_no_further_than_the_last_number)
 // not one of the numbers.
 TEST(flipper, nothing_is_read_after_the_input_ends)
 {
-    int pair[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, pair), 0);
-    for (const std::string message : {"2 12", "", "34\n"})
-        ASSERT_EQ(send(pair[1], message.data(), message.size(), 0),
-                  static_cast<ssize_t>(message.size()));
-    close(pair[1]);  // one that reads past the end gets the rest, then a real end
+    const int fd = messages_source({"2 12", "", "34\n"});
     static int_source source;
-    source_from_fd(source, pair[0]);
+    source_from_fd(source, fd);
     const captured got = run_on(source);
     EXPECT_EQ(got.status, 1);
     EXPECT_EQ(got.out, "");
     EXPECT_EQ(got.err, "flipper: expected 2 numbers, read 1: the input ended\n");
-    close(pair[0]);
+    close(fd);
 }
 
 // The count is read, then reading fails: the error is reported and no

@@ -10,26 +10,14 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/mman.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
+#include "capture.h"
 #include "failing_source.h"
 #include "int_scan.h"
 #include "reference.h"
 
 namespace {
-
-bool agrees(scan_status status, const reference_token& expected)
-{
-    switch (expected.kind) {
-    case reference_token::ok: return status == scan_status::ok;
-    case reference_token::end: return status == scan_status::end;
-    case reference_token::not_number: return status == scan_status::not_number;
-    case reference_token::too_small: return status == scan_status::too_small;
-    case reference_token::too_large: return status == scan_status::too_large;
-    }
-    return false;
-}
 
 // One token of text against the reference: the status, the value, and
 // (unless it is not a number, where scanf's position is not defined) the
@@ -212,20 +200,15 @@ TEST(scan, input_in_small_pieces)
 // next message still comes, as Ctrl-D and more typing do at a terminal.
 TEST(scan, input_ends_at_the_first_read_of_nothing)
 {
-    int pair[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, pair), 0);
-    for (const char* message : {"12", "", "34 "})
-        ASSERT_EQ(send(pair[1], message, std::char_traits<char>::length(message), 0),
-                  static_cast<ssize_t>(std::char_traits<char>::length(message)));
-    close(pair[1]);  // one that reads past the end gets the rest, then a real end
+    const int fd = messages_source({"12", "", "34 "});
     static int_source source;
-    source_from_fd(source, pair[0]);
+    source_from_fd(source, fd);
     std::int32_t value = 0;
     EXPECT_EQ(scan_int(source, value), scan_status::ok);
     EXPECT_EQ(value, 12);
     EXPECT_EQ(scan_int(source, value), scan_status::end);
     EXPECT_EQ(scan_int(source, value), scan_status::end) << "read again after the end";
-    close(pair[0]);
+    close(fd);
 }
 
 void on_signal(int) {}

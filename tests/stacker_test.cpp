@@ -3,7 +3,6 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include "capture.h"
@@ -48,19 +47,14 @@ TEST(stacker, a_short_write_is_continued)
 // the input is not read.
 TEST(stacker, nothing_is_read_after_the_input_ends)
 {
-    int pair[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, pair), 0);
-    for (const std::string message : {"3 4 1 2", "", "5 6 0 0\n"})
-        ASSERT_EQ(send(pair[1], message.data(), message.size(), 0),
-                  static_cast<ssize_t>(message.size()));
-    close(pair[1]);  // one that reads past the end gets the rest, then a real end
+    const int fd = messages_source({"3 4 1 2", "", "5 6 0 0\n"});
     static int_source source;
-    source_from_fd(source, pair[0]);
+    source_from_fd(source, fd);
     const captured got = capture(
         [](const output& out, std::FILE* err) { return stacker_run(source, out, err); });
     EXPECT_EQ(got.status, 0);
     EXPECT_EQ(got.out, "1-2\n3-4\n2");
-    close(pair[0]);
+    close(fd);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -91,4 +92,17 @@ ssize_t faulty_write(int fd, const void* data, std::size_t size)
         return -1;
     }
     return write(fd, data, size > 1 ? size / 2 : size);
+}
+
+int messages_source(std::initializer_list<std::string> messages)
+{
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
+        throw std::runtime_error("socketpair failed");
+    for (const std::string& message : messages)
+        if (send(pair[1], message.data(), message.size(), 0) !=
+            static_cast<ssize_t>(message.size()))
+            throw std::runtime_error("send failed");
+    close(pair[1]);
+    return pair[0];
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "output.h"
@@ -32,3 +33,10 @@ captured capture_stream(const std::function<int(std::FILE*, std::FILE*)>& run);
 enum class write_fault { fail, short_write };
 void plan_write_fault(write_fault kind, int at);
 ssize_t faulty_write(int fd, const void* data, std::size_t size);
+
+// A descriptor that reads as the given messages, one read each, then the
+// end: an empty message reads as 0 bytes with more still to come, as
+// Ctrl-D does at a terminal.  The sending end is closed, so a reader that
+// goes on past an empty message gets the rest, then a real end, and
+// never hangs.  The caller closes the descriptor.
+int messages_source(std::initializer_list<std::string> messages);

@@ -47,3 +47,15 @@ reference_token reference_scan(const std::string& text, std::size_t from)
 
 template reference_token reference_scan<std::int32_t>(const std::string&, std::size_t);
 template reference_token reference_scan<std::int64_t>(const std::string&, std::size_t);
+
+bool agrees(scan_status status, const reference_token& expected)
+{
+    switch (expected.kind) {
+    case reference_token::ok: return status == scan_status::ok;
+    case reference_token::end: return status == scan_status::end;
+    case reference_token::not_number: return status == scan_status::not_number;
+    case reference_token::too_small: return status == scan_status::too_small;
+    case reference_token::too_large: return status == scan_status::too_large;
+    }
+    return false;
+}

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include "int_scan.h"
+
 struct reference_token {
     enum { ok, end, not_number, too_small, too_large } kind;
     long long value;
@@ -17,3 +19,6 @@ struct reference_token {
 // that is neither space nor digit, to the scanner and to both functions.
 template <typename T>
 reference_token reference_scan(const std::string& text, std::size_t from);
+
+// Whether a scan's status is the one the reference gives.
+bool agrees(scan_status status, const reference_token& expected);
