@@ -9,18 +9,6 @@
 
 #include "word.h"
 
-// How many decimal digits n has; 1 for 0.
-inline unsigned decimal_length(std::uint32_t n)
-{
-    static constexpr std::uint32_t power_of_ten[10] = {
-        1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
-    // The count of digits from the count of bits: 1233 / 4096 is log10(2)
-    // to four places, so the guess is the count of digits or one less.
-    const std::uint32_t nonzero = n | 1;
-    const unsigned guess = (static_cast<unsigned>(std::bit_width(nonzero)) * 1233) >> 12;
-    return guess + 1 - (nonzero < power_of_ten[guess]);
-}
-
 // The eight decimal digits of n < 10^8, leading zeros included, as the
 // values 0 to 9 in the bytes of a word, the first digit in the lowest
 // byte.  n is split into two halves of four digits, each half into two

@@ -57,16 +57,22 @@ TEST(revers, reverses_whole_and_keeps_middle)
     }
 }
 
-TEST(decimal_length, at_every_power_of_ten)
+// The formatter's count of digits, from the leading zero bytes of its
+// digit word or the branch at 10^8, at both sides of every power of ten.
+TEST(put_decimal, length_at_every_power_of_ten)
 {
-    EXPECT_EQ(decimal_length(0), 1u);
-    std::uint64_t power = 1;
+    auto length = [](std::int32_t value) {
+        char field[32];
+        return static_cast<unsigned>(put_decimal(field, value) - field);
+    };
+    EXPECT_EQ(length(0), 1u);
+    std::int32_t power = 1;
     for (unsigned digits = 1; digits <= 9; ++digits) {
         power *= 10;
-        EXPECT_EQ(decimal_length(static_cast<std::uint32_t>(power - 1)), digits) << power - 1;
-        EXPECT_EQ(decimal_length(static_cast<std::uint32_t>(power)), digits + 1) << power;
+        EXPECT_EQ(length(power - 1), digits) << power - 1;
+        EXPECT_EQ(length(power), digits + 1) << power;
     }
-    EXPECT_EQ(decimal_length(UINT32_MAX), 10u);
+    EXPECT_EQ(length(INT32_MIN), 11u);  // ten digits and the sign
 }
 
 captured run_on(int_source& source, write_function write_call = nullptr)
