@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <new>
 #include <cstring>
-
-#include <sys/mman.h>
+#include <new>
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include "report.h"
-#include "int_format.h"
 
 namespace {
 
@@ -32,16 +31,15 @@ const char program[] = "flipper";
 struct number_storage {
     std::int32_t* data = nullptr;
     std::size_t capacity = 0;  // numbers
-    void* mapping = nullptr;   // the mapping, once there is one
-    std::size_t mapped = 0;    // its bytes
+    std::size_t mapped = 0;    // bytes of data's own mapping; 0 while it is malloc's
 
     number_storage() = default;
     number_storage(const number_storage&) = delete;
     number_storage& operator=(const number_storage&) = delete;
     ~number_storage()
     {
-        if (mapping != nullptr)
-            munmap(mapping, mapped);
+        if (mapped != 0)
+            munmap(data, mapped);
         else
             std::free(data);
     }
@@ -84,38 +82,39 @@ bool grow(number_storage& mass, std::uint64_t number)
     }
     // The bytes for want numbers, whole huge pages; 0 if a size cannot say it.
     auto bytes_for = [](std::uint64_t want) -> std::size_t {
-        const std::uint64_t bytes = (want * sizeof(std::int32_t) + huge_page - 1) & ~std::uint64_t{huge_page - 1};
+        const std::uint64_t bytes =
+            (want * sizeof(std::int32_t) + huge_page - 1) & ~std::uint64_t{huge_page - 1};
         return want <= SIZE_MAX / sizeof(std::int32_t) && bytes <= SIZE_MAX - huge_page
-                   ? static_cast<std::size_t>(bytes) : 0;
+                   ? static_cast<std::size_t>(bytes)
+                   : 0;
     };
-    if (mass.mapping == nullptr) {
+    void* grown = nullptr;
+    std::size_t bytes = 0;
+    if (mass.mapped == 0) {
         // Under a tight address-space limit the reservation may not fit
         // where the doubling would.
-        for (const std::uint64_t want : {std::min<std::uint64_t>(number, std::max<std::uint64_t>(doubled, reservation)),
-                                         std::min(number, doubled)}) {
-            const std::size_t bytes = bytes_for(want);
-            void* mapping = bytes != 0 ? map_aligned(bytes) : nullptr;
-            if (mapping == nullptr)
-                continue;
-            std::memcpy(mapping, mass.data, mass.capacity * sizeof(std::int32_t));
-            std::free(mass.data);
-            mass.data = static_cast<std::int32_t*>(mapping);
-            mass.mapping = mapping;
-            mass.mapped = bytes;
-            mass.capacity = static_cast<std::size_t>(
-                std::min<std::uint64_t>(number, bytes / sizeof(std::int32_t)));
-            return true;
+        for (const std::uint64_t want :
+             {std::min<std::uint64_t>(number, std::max<std::uint64_t>(doubled, reservation)),
+              std::min(number, doubled)}) {
+            bytes = bytes_for(want);
+            grown = bytes != 0 ? map_aligned(bytes) : nullptr;
+            if (grown != nullptr)
+                break;
         }
-        return false;
+        if (grown == nullptr)
+            return false;
+        std::memcpy(grown, mass.data, mass.capacity * sizeof(std::int32_t));
+        std::free(mass.data);
+    } else {
+        bytes = bytes_for(std::min(number, doubled));
+        grown = bytes != 0 ? mremap(mass.data, mass.mapped, bytes, MREMAP_MAYMOVE) : MAP_FAILED;
+        if (grown == MAP_FAILED)
+            return false;
     }
-    const std::size_t bytes = bytes_for(std::min(number, doubled));
-    void* moved = bytes != 0 ? mremap(mass.mapping, mass.mapped, bytes, MREMAP_MAYMOVE) : MAP_FAILED;
-    if (moved == MAP_FAILED)
-        return false;
-    mass.data = static_cast<std::int32_t*>(moved);
-    mass.mapping = moved;
+    mass.data = static_cast<std::int32_t*>(grown);
     mass.mapped = bytes;
-    mass.capacity = static_cast<std::size_t>(std::min<std::uint64_t>(number, bytes / sizeof(std::int32_t)));
+    mass.capacity =
+        static_cast<std::size_t>(std::min<std::uint64_t>(number, bytes / sizeof(std::int32_t)));
     return true;
 }
 
@@ -193,23 +192,15 @@ scan_status read_numbers(int_source& in, std::uint64_t number, number_storage& m
     return scan_status::ok;
 }
 
-// put_number, inlined where flipper's output loop calls it.
-[[gnu::always_inline]] inline char* put_digits(char* at, std::int32_t value)
-{
-    at = put_decimal(at, value);
-    *at = ' ';
-    return at + 1;
-}
-
 bool write_numbers(const output& out, const std::int32_t* mass, std::size_t size,
                    std::vector<char>& piece)
 {
     char* const begin = piece.data();
-    // put_digits needs room for 16 bytes wherever it is called.
+    // put_number needs room for 16 bytes wherever it is called.
     char* const last = begin + piece.size() - 16;
     char* at = begin;
     for (const std::int32_t *next = mass, *end = mass + size; next != end; ++next) {
-        at = put_digits(at, *next);
+        at = put_number(at, *next);
         if (at > last) {
             if (!write_all(out, begin, static_cast<std::size_t>(at - begin)))
                 return false;
@@ -220,11 +211,6 @@ bool write_numbers(const output& out, const std::int32_t* mass, std::size_t size
 }
 
 }  // namespace
-
-char* put_number(char* at, std::int32_t value)
-{
-    return put_digits(at, value);
-}
 
 int revers(std::size_t number, std::int32_t* mass)
 {
