@@ -162,16 +162,21 @@ inline std::uint64_t leading_digits(const char* p, unsigned count)
 
 #if SMALLTOOLS_SCAN_SSE2
 
+// A bit for each of the sixteen bytes that is a digit, the first lowest:
+// one compare of all sixteen at once.
+inline unsigned digit_mask(__m128i bytes)
+{
+    const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+    const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
+    return static_cast<unsigned>(_mm_movemask_epi8(is_digit));
+}
+
 // How many of the sixteen bytes at p are digits before the first that is
-// not: one compare of all sixteen at once.
+// not.
 inline unsigned digit_run(const char* p)
 {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-    const __m128i is_digit =
-        _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
-    const unsigned digits = static_cast<unsigned>(_mm_movemask_epi8(is_digit));
-    return static_cast<unsigned>(std::countr_zero(~digits));
+    return static_cast<unsigned>(std::countr_zero(~digit_mask(bytes)));
 }
 
 // Which of the sixteen bytes at p are digits and which are white space,
@@ -179,14 +184,11 @@ inline unsigned digit_run(const char* p)
 inline void window_classes(const char* p, unsigned& digits, unsigned& spaces)
 {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-    const __m128i is_digit =
-        _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
     const __m128i control = _mm_sub_epi8(bytes, _mm_set1_epi8('\t'));
     const __m128i is_space =
         _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
                      _mm_cmpeq_epi8(_mm_min_epu8(control, _mm_set1_epi8(4)), control));
-    digits = static_cast<unsigned>(_mm_movemask_epi8(is_digit));
+    digits = digit_mask(bytes);
     spaces = static_cast<unsigned>(_mm_movemask_epi8(is_space));
 }
 
