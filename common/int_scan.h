@@ -192,6 +192,28 @@ inline void window_classes(const char* p, unsigned& digits, unsigned& spaces)
     spaces = static_cast<unsigned>(_mm_movemask_epi8(is_space));
 }
 
+// For each of the sixteen bytes at p that is a digit, the value of the
+// last two digits of the run of digits that ends there (low) and of the
+// two before them in the same run (high; 0 for a shorter run): a run of up
+// to four digits that ends at byte i is worth low[i] + 100 * high[i].  The
+// byte before p is taken to be no digit.  Other bytes get values of no use.
+inline void window_pairs(const char* p, std::uint8_t* low, std::uint8_t* high)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+    const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
+    const __m128i digit = _mm_and_si128(offset, is_digit);
+    // Ten times the digit before: no byte of the shifts passes 72, so no
+    // bit crosses into the next byte.
+    const __m128i before = _mm_slli_si128(digit, 1);
+    const __m128i pair =
+        _mm_add_epi8(digit, _mm_add_epi8(_mm_slli_epi16(before, 3), _mm_slli_epi16(before, 1)));
+    const __m128i same_run = _mm_and_si128(_mm_slli_si128(is_digit, 1), _mm_slli_si128(is_digit, 2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(low), pair);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(high),
+                     _mm_and_si128(_mm_slli_si128(pair, 2), same_run));
+}
+
 // The value of the length (1 to 16) digits at p, from the sixteen bytes
 // that end with them: the bytes before the number are masked to zero,
 // then neighbouring digits, pairs, quads and eights are combined with
@@ -263,6 +285,32 @@ inline void window_classes(const char* p, unsigned& digits, unsigned& spaces)
             bytes_between(word, ' ', ' ') | bytes_between(word, '\t', '\r');
         digits |= gather_high_bits(bytes_between(word, '0', '9')) << (8 * half);
         spaces |= gather_high_bits(space) << (8 * half);
+    }
+}
+
+inline void window_pairs(const char* p, std::uint8_t* low, std::uint8_t* high)
+{
+    std::uint64_t is_digit[2], digit[2];
+    for (unsigned half = 0; half < 2; ++half) {
+        const std::uint64_t word = load_le64(p + 8 * half);
+        is_digit[half] = (bytes_between(word, '0', '9') >> 7) * 0xFF;
+        digit[half] = word & is_digit[half] & every_byte(0x0F);
+    }
+    // The word of the bytes that come shift bytes before each byte,
+    // across the two words; the byte before p counts as 0.
+    auto earlier = [](const std::uint64_t* words, unsigned half, unsigned shift) {
+        const std::uint64_t within = words[half] << (8 * shift);
+        return half == 0 ? within : within | words[0] >> (64 - 8 * shift);
+    };
+    // No byte passes 99, so nothing carries from one byte to the next.
+    std::uint64_t pair[2];
+    for (unsigned half = 0; half < 2; ++half)
+        pair[half] = digit[half] + 10 * earlier(digit, half, 1);
+    for (unsigned half = 0; half < 2; ++half) {
+        store_le64(reinterpret_cast<char*>(low) + 8 * half, pair[half]);
+        store_le64(reinterpret_cast<char*>(high) + 8 * half,
+                   earlier(pair, half, 2) & earlier(is_digit, half, 1) &
+                       earlier(is_digit, half, 2));
     }
 }
 
@@ -395,7 +443,8 @@ inline scan_status scan_int(int_source& source, T& value)
 // last, as it does in scan_int.  Bounds: the window may run past the end
 // of the block, but the NUL after the last byte read is neither digit nor
 // space, so such a window takes nothing it should not; 8 digits are below
-// 10^8, in range for any T.
+// 10^8, in range for any T.  The cursor is never inside a number, so a
+// digit at the window's first byte starts one.
 template <typename T>
 inline std::size_t scan_window(int_source& source, T* out, std::size_t room)
 {
@@ -404,6 +453,26 @@ inline std::size_t scan_window(int_source& source, T* out, std::size_t room)
     window_classes(p, digits, spaces);
     if ((digits | spaces) != 0xFFFF)
         return 0;
+    // The last digit of each number followed by a space in the window,
+    // and the first digit of each run of five or more.
+    unsigned ends = digits & (spaces >> 1);
+    const unsigned two = digits & (digits >> 1), four = two & (two >> 2);
+    if ((four & (digits >> 4)) == 0 && ends != 0 && room >= 8) {
+        // Numbers of up to four digits, at most eight in sixteen bytes,
+        // each read from the window's tables at its end.  Eight are
+        // stored whatever the count, so that no branch depends on it;
+        // those past the count are garbage in room that is free.
+        alignas(16) std::uint8_t low[16], high[16];
+        window_pairs(p, low, high);
+        const auto taken = static_cast<std::size_t>(std::popcount(ends));
+        source.next = p + 32 - std::countl_zero(ends);
+        for (unsigned i = 0; i < 8; ++i) {
+            const unsigned end = static_cast<unsigned>(std::countr_zero(ends)) & 15;
+            ends &= ends - 1;
+            out[i] = static_cast<T>(low[end] + 100 * high[end]);
+        }
+        return taken;
+    }
     std::size_t taken = 0;
     unsigned at = 0;
     while (taken < room) {

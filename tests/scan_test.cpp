@@ -103,12 +103,14 @@ TEST(scan, one_sign_at_most)
 // the same stopping point, and not one number past the count.  The texts
 // reach every way a window ends: a byte that is neither digit nor space,
 // a run of 9 or more digits, a number cut by the window's end, spaces to
-// its end, and the count reached inside it.
+// its end, and the count reached inside it; and both ways a window is
+// read, numbers of up to four digits at once and up to eight one by one.
 TEST(scan, many_at_once_as_one_by_one)
 {
     std::mt19937 rng(5);
-    const std::vector<std::string> tokens = {"0", "7", "42", "007", "999", "12345678",
-                                             "123456789", "99999999999", "-5", "+6", "x",
+    const std::vector<std::string> tokens = {"0", "7", "42", "007", "999", "1234", "12345",
+                                             "12345678", "123456789", "99999999999", "-5",
+                                             "+6", "x",
                                              // just outside the digits and the white space
                                              "/", ":", "\x08", "\x0e", "\x1f", "!", "\xfa", "\xff"};
     const std::vector<std::string> gaps = {" ",  "  ", "\n", "\r\n", "\t",
@@ -118,7 +120,7 @@ TEST(scan, many_at_once_as_one_by_one)
         const std::size_t length = rng() % 40;
         for (std::size_t t = 0; t < length; ++t) {
             // Mostly short numbers, so that windows are taken.
-            const std::size_t pick = rng() % 16 < 15 ? rng() % 6 : rng() % tokens.size();
+            const std::size_t pick = rng() % 16 < 15 ? rng() % 8 : rng() % tokens.size();
             text += gaps[rng() % gaps.size()] + tokens[pick];
         }
         const std::size_t count = rng() % (length + 2);
