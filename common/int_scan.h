@@ -407,30 +407,41 @@ template <typename T>
     return scan_status::ok;
 }
 
-// The next integer, if there is one.  Inlined, it handles the common case,
-// a number of up to fifteen digits that ends inside the block and is in
-// range; anything else starts over in scan_int_anywhere.  Signs come in no
-// order a predictor could learn, so they cost no branch.
+// The common case of reading an integer: a number of up to fifteen
+// digits that ends inside the block (which ends at end) and is in range.
+// Takes it from next and moves next past it; false, with next as it was,
+// for anything else.  Signs come in no order a predictor could learn, so
+// they cost no branch.
 template <typename T>
-inline scan_status scan_int(int_source& source, T& value)
+inline bool scan_int_here(const char*& next, const char* end, T& value)
 {
     static_assert(std::is_integral_v<T> && std::is_signed_v<T> &&
                   sizeof(T) <= sizeof(std::uint64_t));
-    const char* next = source.next;
-    while (is_c_space(*next))
-        ++next;
-    const bool negative = *next == '-';
-    next += negative || *next == '+';
-    const unsigned length = digit_run(next);
-    if (length - 1 < 15 && next + length != source.end) {
-        const std::uint64_t magnitude = run_value(next, length);
+    const char* p = next;
+    while (is_c_space(*p))
+        ++p;
+    const bool negative = *p == '-';
+    p += negative || *p == '+';
+    const unsigned length = digit_run(p);
+    if (length - 1 < 15 && p + length != end) {
+        const std::uint64_t magnitude = run_value(p, length);
         if (magnitude <= magnitude_limit<T>(negative)) {
             value = signed_value<T>(magnitude, negative);
-            source.next = next + length;
-            return scan_status::ok;
+            next = p + length;
+            return true;
         }
     }
-    return scan_int_anywhere(source, value);
+    return false;
+}
+
+// The next integer, if there is one: the common case inlined, anything
+// else started over in scan_int_anywhere.
+template <typename T>
+inline scan_status scan_int(int_source& source, T& value)
+{
+    if (!scan_int_here(source.next, source.end, value))
+        return scan_int_anywhere(source, value);
+    return scan_status::ok;
 }
 
 // Several numbers at once, for input of short numbers without signs:
@@ -446,9 +457,9 @@ inline scan_status scan_int(int_source& source, T& value)
 // 10^8, in range for any T.  The cursor is never inside a number, so a
 // digit at the window's first byte starts one.
 template <typename T>
-inline std::size_t scan_window(int_source& source, T* out, std::size_t room)
+inline std::size_t scan_window(const char*& next, T* out, std::size_t room)
 {
-    const char* const p = source.next;
+    const char* const p = next;
     unsigned digits, spaces;
     window_classes(p, digits, spaces);
     if ((digits | spaces) != 0xFFFF)
@@ -465,7 +476,7 @@ inline std::size_t scan_window(int_source& source, T* out, std::size_t room)
         alignas(16) std::uint8_t low[16], high[16];
         window_pairs(p, low, high);
         const auto taken = static_cast<std::size_t>(std::popcount(ends));
-        source.next = p + 32 - std::countl_zero(ends);
+        next = p + 32 - std::countl_zero(ends);
         for (unsigned i = 0; i < 8; ++i) {
             const unsigned end = static_cast<unsigned>(std::countr_zero(ends)) & 15;
             ends &= ends - 1;
@@ -489,7 +500,7 @@ inline std::size_t scan_window(int_source& source, T* out, std::size_t room)
         out[taken++] = static_cast<T>(eight_digit_value(leading_digits(p + start, length)));
         at = start + length;
     }
-    source.next = p + at;
+    next = p + at;
     return taken;
 }
 
@@ -503,23 +514,34 @@ template <typename T>
 inline scan_status scan_many(int_source& source, T* out, std::size_t count, std::size_t& read,
                              unsigned& pause)
 {
+    // The cursor lives in a local, so that it stays in a register from
+    // one number to the next instead of going through memory.
+    const char* next = source.next;
+    const char* end = source.end;
     std::size_t i = 0;
     while (i < count) {
         if (pause == 0) {
-            const std::size_t taken = scan_window(source, out + i, count - i);
+            const std::size_t taken = scan_window(next, out + i, count - i);
             i += taken;
             if (taken != 0)
                 continue;
             pause = 64;
         }
         --pause;
-        const scan_status status = scan_int(source, out[i]);
-        if (status != scan_status::ok) {
-            read = i;
-            return status;
+        if (!scan_int_here(next, end, out[i])) {
+            source.next = next;
+            const scan_status status = scan_int_anywhere(source, out[i]);
+            if (status != scan_status::ok) {
+                read = i;
+                return status;
+            }
+            // It may have read another block.
+            next = source.next;
+            end = source.end;
         }
         ++i;
     }
+    source.next = next;
     read = i;
     return scan_status::ok;
 }
