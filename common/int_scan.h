@@ -444,6 +444,17 @@ inline scan_status scan_int(int_source& source, T& value)
     return scan_status::ok;
 }
 
+// How many bits of x (below 2^16) are set.  std::popcount is a call to
+// the C library's helper where the processor's instruction is not
+// assumed, as on x86-64 without -mpopcnt; this is a few instructions.
+inline unsigned ones_in_16(unsigned x)
+{
+    x -= (x >> 1) & 0x5555;
+    x = (x & 0x3333) + ((x >> 2) & 0x3333);
+    x = (x + (x >> 4)) & 0x0F0F;
+    return (x + (x >> 8)) & 0x1F;
+}
+
 // Several numbers at once, for input of short numbers without signs:
 // takes every number that lies whole within the sixteen bytes at the
 // cursor, as long as those bytes hold only digits and white space and
@@ -475,10 +486,12 @@ inline std::size_t scan_window(const char*& next, T* out, std::size_t room)
         // those past the count are garbage in room that is free.
         alignas(16) std::uint8_t low[16], high[16];
         window_pairs(p, low, high);
-        const auto taken = static_cast<std::size_t>(std::popcount(ends));
+        const std::size_t taken = ones_in_16(ends);
         next = p + 32 - std::countl_zero(ends);
         for (unsigned i = 0; i < 8; ++i) {
-            const unsigned end = static_cast<unsigned>(std::countr_zero(ends)) & 15;
+            // The bit above the window makes ends never 0 here, so the
+            // compiler has no case of its own to branch to.
+            const unsigned end = static_cast<unsigned>(std::countr_zero(ends | 0x10000)) & 15;
             ends &= ends - 1;
             out[i] = static_cast<T>(low[end] + 100 * high[end]);
         }
