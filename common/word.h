@@ -27,3 +27,10 @@ inline void store_le64(char* p, std::uint64_t word)
         word = __builtin_bswap64(word);
     std::memcpy(p, &word, sizeof word);
 }
+
+inline void store_le32(char* p, std::uint32_t word)
+{
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap32(word);
+    std::memcpy(p, &word, sizeof word);
+}

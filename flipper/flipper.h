@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,10 +12,36 @@
 // Reverses the first number elements of mass in place; returns 0.
 int revers(std::size_t number, std::int32_t* mass);
 
+// The text of each number from -99 to 99 with its space, the first byte
+// lowest, and its length above it: the commonest numbers in input of
+// short numbers, each written with one load and one store.
+inline constexpr auto small_texts = [] {
+    std::array<std::uint64_t, 199> texts{};
+    for (int value = -99; value <= 99; ++value) {
+        const unsigned n = static_cast<unsigned>(value < 0 ? -value : value);
+        std::uint64_t text = 0;
+        unsigned length = 0;
+        auto put = [&](unsigned c) { text |= std::uint64_t{c} << (8 * length++); };
+        if (value < 0)
+            put('-');
+        if (n >= 10)
+            put('0' + n / 10);
+        put('0' + n % 10);
+        put(' ');
+        texts[static_cast<std::size_t>(value + 99)] = text | std::uint64_t{length} << 32;
+    }
+    return texts;
+}();
+
 // Writes value in decimal and one space at at, and returns the end of what
 // it wrote.  It may store past that end: at must have room for 16 bytes.
 inline char* put_number(char* at, std::int32_t value)
 {
+    if (static_cast<std::uint32_t>(value) + 99 < 199) {
+        const std::uint64_t text = small_texts[static_cast<std::uint32_t>(value) + 99];
+        store_le32(at, static_cast<std::uint32_t>(text));
+        return at + (text >> 32);
+    }
     at = put_decimal(at, value);
     *at = ' ';
     return at + 1;

@@ -32,6 +32,9 @@ std::string put_text(std::int32_t value)
 TEST(put_number, matches_to_chars)
 {
     std::vector<std::int32_t> values = {0, INT32_MIN, INT32_MAX, INT32_MIN + 1};
+    // The table of short numbers, and one past it on each side.
+    for (std::int32_t v = -100; v <= 100; ++v)
+        values.push_back(v);
     // Every length, at both its ends, with both signs.
     for (std::int64_t power = 1; power <= 1000000000; power *= 10)
         for (std::int64_t v : {power - 1, power, power + 1})
