@@ -428,9 +428,12 @@ inline bool scan_int_here(const char*& next, const char* end, T& value)
     p += negative || *p == '+';
     const unsigned length = digit_run(p);
     if (length - 1 < 15 && p + length != end) {
-        const std::uint64_t magnitude = run_value(p, length);
-        if (magnitude <= magnitude_limit<T>(negative)) {
-            value = signed_value<T>(magnitude, negative);
+        // Below 10^15, the value is exact in 64 bits, and in range when
+        // T gives it back unchanged (C++20 converts modulo 2^N).
+        const auto magnitude = static_cast<std::int64_t>(run_value(p, length));
+        const std::int64_t wide = negative ? -magnitude : magnitude;
+        if (static_cast<T>(wide) == wide) {
+            value = static_cast<T>(wide);
             next = p + length;
             return true;
         }
