@@ -538,30 +538,35 @@ inline scan_status scan_many(int_source& source, T* out, std::size_t count, std:
     // one number to the next instead of going through memory.
     const char* next = source.next;
     const char* end = source.end;
-    std::size_t i = 0;
-    while (i < count) {
+    T* at = out;
+    T* const last = out + count;
+    while (at != last) {
         if (pause == 0) {
-            const std::size_t taken = scan_window(next, out + i, count - i);
-            i += taken;
+            const std::size_t taken = scan_window(next, at, static_cast<std::size_t>(last - at));
+            at += taken;
             if (taken != 0)
                 continue;
             pause = 64;
         }
-        --pause;
-        if (!scan_int_here(next, end, out[i])) {
-            source.next = next;
-            const scan_status status = scan_int_anywhere(source, out[i]);
-            if (status != scan_status::ok) {
-                read = i;
-                return status;
+        // The numbers until the next window, in a loop of their own that
+        // tests nothing else.
+        T* const stop = at + std::min<std::size_t>(pause, static_cast<std::size_t>(last - at));
+        pause -= static_cast<unsigned>(stop - at);
+        for (; at != stop; ++at) {
+            if (!scan_int_here(next, end, *at)) {
+                source.next = next;
+                const scan_status status = scan_int_anywhere(source, *at);
+                if (status != scan_status::ok) {
+                    read = static_cast<std::size_t>(at - out);
+                    return status;
+                }
+                // It may have read another block.
+                next = source.next;
+                end = source.end;
             }
-            // It may have read another block.
-            next = source.next;
-            end = source.end;
         }
-        ++i;
     }
     source.next = next;
-    read = i;
+    read = count;
     return scan_status::ok;
 }
