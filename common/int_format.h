@@ -39,10 +39,13 @@ inline constexpr char digit_pairs[] =
 // may store up to 16 bytes from at, past that end.
 inline char* put_decimal(char* at, std::int32_t value)
 {
-    // Random numbers come in random signs, so the sign costs no branch.
-    const bool negative = value < 0;
-    std::uint32_t n = negative ? 0u - static_cast<std::uint32_t>(value)
-                               : static_cast<std::uint32_t>(value);
+    // Random numbers come in random signs, so the sign costs no branch:
+    // the magnitude is the two's complement negation, flip and add 1,
+    // done or not by the sign bit, in arithmetic that g++ does not turn
+    // back into a branch as it does a conditional negation.
+    const auto bits = static_cast<std::uint32_t>(value);
+    const std::uint32_t negative = bits >> 31;
+    std::uint32_t n = (bits ^ (0u - negative)) + negative;
     *at = '-';
     at += negative;
     if (n < 100) {
