@@ -179,6 +179,16 @@ inline unsigned digit_run(const char* p)
     return static_cast<unsigned>(std::countr_zero(~digit_mask(bytes)));
 }
 
+// The same for the digits after the first skip (0 or 1) bytes at p,
+// from the sixteen bytes at p; exact below 16 - skip.  A sign, skipped so,
+// does not delay the load: the sixteen bytes are loaded while the sign is
+// still being read, not after.
+inline unsigned digit_run_after(const char* p, unsigned skip)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<unsigned>(std::countr_zero(~digit_mask(bytes) >> skip));
+}
+
 // Which of the sixteen bytes at p are digits and which are white space,
 // a bit each, the first byte lowest.
 inline void window_classes(const char* p, unsigned& digits, unsigned& spaces)
@@ -259,6 +269,17 @@ inline unsigned digit_run(const char* p)
     if (first < 8)
         return first;
     return 8 + static_cast<unsigned>(std::countr_zero(non_digits(load_le64(p + 8)))) / 8;
+}
+
+inline unsigned digit_run_after(const char* p, unsigned skip)
+{
+    // A sign's byte, 0x2B or 0x2D, carries nothing into the next under
+    // non_digits' addition, so the bytes after it are exact as well.
+    const auto first =
+        static_cast<unsigned>(std::countr_zero(non_digits(load_le64(p)) >> (8 * skip))) / 8;
+    if (first < 8 - skip)
+        return first;
+    return 8 - skip + static_cast<unsigned>(std::countr_zero(non_digits(load_le64(p + 8)))) / 8;
 }
 
 // The high bit of each byte of word that lies in [low, high], for
@@ -411,7 +432,7 @@ template <typename T>
     return scan_status::ok;
 }
 
-// The common case of reading an integer: a number of up to fifteen
+// The common case of reading an integer: a number of up to fourteen
 // digits that ends inside the block (which ends at end) and is in range.
 // Takes it from next and moves next past it; false, with next as it was,
 // for anything else.  Signs come in no order a predictor could learn, so
@@ -425,9 +446,10 @@ inline bool scan_int_here(const char*& next, const char* end, T& value)
     while (is_c_space(*p))
         ++p;
     const bool negative = *p == '-';
-    p += negative || *p == '+';
-    const unsigned length = digit_run(p);
-    if (length - 1 < 15 && p + length != end) {
+    const unsigned sign = negative || *p == '+';
+    const unsigned length = digit_run_after(p, sign);
+    p += sign;
+    if (length - 1 < 14 && p + length != end) {
         // Below 10^15, the value is exact in 64 bits, and in range when
         // T gives it back unchanged (C++20 converts modulo 2^N).
         const auto magnitude = static_cast<std::int64_t>(run_value(p, length));
