@@ -1,6 +1,7 @@
-// Writing 32-bit integers in decimal, fast: the digits are worked out all
-// at once in one 64-bit word with fixed-point multiplications, and stored
-// with one 8-byte store.
+// Writing 32-bit integers in decimal, fast, with multiplications that
+// stand for divisions: up to eight digits are worked out all at once in
+// one 64-bit word and stored with one 8-byte store; nine or ten come two
+// at a time from a fixed-point fraction.
 #pragma once
 
 #include <bit>
@@ -52,16 +53,34 @@ inline char* put_decimal(char* at, std::int32_t value)
         std::memcpy(at, digit_pairs + 2 * n + (n < 10), 2);
         return at + 1 + (n >= 10);
     }
-    constexpr std::uint64_t zeros = 0x3030303030303030;  // '0' in every byte
-    if (n >= 100000000) {  // 9 or 10 digits: the top one or two first
-        const std::uint32_t top = n / 100000000;
-        n %= 100000000;
+    if (n >= 100000000) {
+        // 9 or 10 digits, from n / 10^8 in fixed point with 57 bits of
+        // fraction: the integer part is the top one or two digits, and
+        // each multiplication of the fraction by 100 brings the next two
+        // into the integer part, with no division and no chain of
+        // remainders.  Bounds: the constant is 2^57 / 10^8 rounded up, by
+        // less than 0.25, so for n < 2^32 the fraction is too large by
+        // less than 2^32 * 0.25 / 2^57 < 10^-8, which the four
+        // multiplications bring to below 0.73 of the last digit's unit:
+        // no digit changes (checked on all 2^32 values).  n times the
+        // constant is below 2^63, the fraction times 100 below 2^64.
+        constexpr std::uint64_t fraction = (std::uint64_t{1} << 57) - 1;
+        std::uint64_t fixed = std::uint64_t{n} * 1441151881;
+        const auto top = static_cast<std::uint32_t>(fixed >> 57);
         std::memcpy(at, digit_pairs + 2 * top + (top < 10), 2);
         at += 1 + (top >= 10);
-        store_le64(at, digit_word(n) + zeros);
+        auto next_pair = [&fixed](char* to) {
+            fixed = (fixed & fraction) * 100;
+            std::memcpy(to, digit_pairs + 2 * (fixed >> 57), 2);
+        };
+        next_pair(at);
+        next_pair(at + 2);
+        next_pair(at + 4);
+        next_pair(at + 6);
         return at + 8;
     }
     // Up to 8 digits: the leading zeros are the word's low zero bytes.
+    constexpr std::uint64_t zeros = 0x3030303030303030;  // '0' in every byte
     const std::uint64_t digits = digit_word(n);
     const unsigned leading = static_cast<unsigned>(std::countr_zero(digits)) / 8;
     store_le64(at, (digits >> (8 * leading)) + zeros);
