@@ -286,34 +286,24 @@ TEST(interactive, stacker_answers_once_the_list_ends)
 
 // At a terminal, Ctrl-D twice after a partly typed line ends the input
 // (the first sends the line, the second reads as nothing); what is typed
-// after that is not part of it.
-struct terminal_row {
-    const char* name;
-    const char* program;
-    std::string keystrokes;
-    std::string out;
-    std::string err;
-    int status;
-};
-
-const std::vector<terminal_row> terminal_rows = {
+// after that is not part of it.  Rows as in the table, the input being
+// the keystrokes.
+const std::vector<row> terminal_rows = {
     {"stacker_stops_at_end_of_file", STACKER, "3 4 1 2\x04\x04" "5 6 0 0\n",
      "1-2\n3-4\n2", "", 0},
     {"flipper_stops_at_end_of_file", FLIPPER, "2 12\x04\x04" "34\n", "",
      "flipper: expected 2 numbers, read 1: the input ended\n", 1},
 };
 
-void PrintTo(const terminal_row& r, std::ostream* os) { *os << r.name; }
-
-class terminal : public testing::TestWithParam<terminal_row> {};
+class terminal : public testing::TestWithParam<row> {};
 
 TEST_P(terminal, row)
 {
-    const terminal_row& r = GetParam();
+    const row& r = GetParam();
     run_options options;
     options.in = stdin_kind::terminal;
     options.timeout_seconds = interactive_deadline;
-    run_result got = run_program(r.program, r.keystrokes, options);
+    run_result got = run_program(r.program, r.input, options);
     EXPECT_FALSE(got.timed_out);
     EXPECT_EQ(got.status, r.status);
     EXPECT_EQ(got.out, r.out);
