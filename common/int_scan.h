@@ -171,19 +171,11 @@ inline unsigned digit_mask(__m128i bytes)
     return static_cast<unsigned>(_mm_movemask_epi8(is_digit));
 }
 
-// How many of the sixteen bytes at p are digits before the first that is
-// not.
-inline unsigned digit_run(const char* p)
-{
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    return static_cast<unsigned>(std::countr_zero(~digit_mask(bytes)));
-}
-
-// The same for the digits after the first skip (0 or 1) bytes at p,
-// from the sixteen bytes at p; exact below 16 - skip.  A sign, skipped so,
-// does not delay the load: the sixteen bytes are loaded while the sign is
-// still being read, not after.
-inline unsigned digit_run_after(const char* p, unsigned skip)
+// How many of the sixteen bytes at p, after the first skip (0 or 1), are
+// digits before the first that is not; exact below 16 - skip.  A sign,
+// skipped so, does not delay the load: the sixteen bytes are loaded
+// while the sign is still being read, not after.
+inline unsigned digit_run(const char* p, unsigned skip = 0)
 {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     return static_cast<unsigned>(std::countr_zero(~digit_mask(bytes) >> skip));
@@ -263,15 +255,7 @@ inline std::uint64_t non_digits(std::uint64_t word)
     return ((word & high) ^ three) | (((word + every_byte(6)) & high) ^ three);
 }
 
-inline unsigned digit_run(const char* p)
-{
-    const auto first = static_cast<unsigned>(std::countr_zero(non_digits(load_le64(p)))) / 8;
-    if (first < 8)
-        return first;
-    return 8 + static_cast<unsigned>(std::countr_zero(non_digits(load_le64(p + 8)))) / 8;
-}
-
-inline unsigned digit_run_after(const char* p, unsigned skip)
+inline unsigned digit_run(const char* p, unsigned skip = 0)
 {
     // A sign's byte, 0x2B or 0x2D, carries nothing into the next under
     // non_digits' addition, so the bytes after it are exact as well.
@@ -447,7 +431,7 @@ inline bool scan_int_here(const char*& next, const char* end, T& value)
         ++p;
     const bool negative = *p == '-';
     const unsigned sign = negative || *p == '+';
-    const unsigned length = digit_run_after(p, sign);
+    const unsigned length = digit_run(p, sign);
     p += sign;
     if (length - 1 < 14 && p + length != end) {
         // Below 10^15, the value is exact in 64 bits, and in range when
