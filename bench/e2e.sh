@@ -22,10 +22,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Runs INPUT COMMAND... once, output to a file; fails unless the command
-# exits 0 and writes something; prints the time in milliseconds.
+# exits 0 and writes something; prints the time in milliseconds.  The last
+# run's output is removed first, outside the timing: the shell's truncating
+# the 100 MB it left in the page cache took 40 to 130 ms on this kind of
+# machine, which is neither command's work and was added to both.
 run_ms() {
     local input=$1 start end
     shift
+    rm -f "$work/out"
     start=$(date +%s%N)
     if ! "$@" <"$input" >"$work/out" 2>"$work/err"; then
         echo "bench/e2e.sh: failed: $* <$input: $(head -c 200 "$work/err")" >&2
