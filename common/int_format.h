@@ -1,7 +1,8 @@
 // Writing 32-bit integers in decimal, fast, with multiplications that
 // stand for divisions: up to eight digits are worked out all at once in
 // one 64-bit word and stored with one 8-byte store; nine or ten come two
-// at a time from a fixed-point fraction.
+// at a time from a fixed-point fraction, in a 128-bit product where the
+// compiler has one (every 64-bit target) and in 64 bits elsewhere.
 #pragma once
 
 #include <bit>
@@ -54,25 +55,46 @@ inline char* put_decimal(char* at, std::int32_t value)
         return at + 1 + (n >= 10);
     }
     if (n >= 100000000) {
-        // 9 or 10 digits, from n / 10^8 in fixed point with 57 bits of
-        // fraction: the integer part is the top one or two digits, and
-        // each multiplication of the fraction by 100 brings the next two
-        // into the integer part, with no division and no chain of
-        // remainders.  Bounds: the constant is 2^57 / 10^8 rounded up, by
-        // less than 0.25, so for n < 2^32 the fraction is too large by
-        // less than 2^32 * 0.25 / 2^57 < 10^-8, which the four
-        // multiplications bring to below 0.73 of the last digit's unit:
-        // no digit changes (checked on all 2^32 values).  n times the
-        // constant is below 2^63, the fraction times 100 below 2^64.
+        // 9 or 10 digits, from n / 10^8 in fixed point: the integer part
+        // is the top one or two digits, and each multiplication of the
+        // fraction by 100 brings the next two into the integer part, with
+        // no division and no chain of remainders.
+#if defined(__SIZEOF_INT128__)
+        // The fraction fills a 64-bit word, so one widening multiply
+        // gives the next pair in its high half and the fraction that is
+        // left in its low half, with no masking.  Bounds: the constant is
+        // 2^64 / 10^8 rounded up, by less than 1, so for n < 2^32 the
+        // fraction is too large by less than 2^32 / 2^64 < 2.4 * 10^-10,
+        // which the four multiplications bring to below 0.024 of the last
+        // digit's unit, and at each earlier pair below its gap to the
+        // next: no digit changes (checked on all 2^32 values).
+        __extension__ using wide = unsigned __int128;
+        const wide first = wide{n} * 184467440738;
+        auto fraction = static_cast<std::uint64_t>(first);
+        const auto top = static_cast<std::uint32_t>(first >> 64);
+        auto next_pair = [&fraction](char* to) {
+            const wide product = wide{fraction} * 100;
+            fraction = static_cast<std::uint64_t>(product);
+            std::memcpy(to, digit_pairs + 2 * static_cast<std::uint64_t>(product >> 64), 2);
+        };
+#else
+        // With 57 bits of fraction where there is no 128-bit product.
+        // Bounds: the constant is 2^57 / 10^8 rounded up, by less than
+        // 0.25, so for n < 2^32 the fraction is too large by less than
+        // 2^32 * 0.25 / 2^57 < 10^-8, which the four multiplications bring
+        // to below 0.73 of the last digit's unit: no digit changes
+        // (checked on all 2^32 values).  n times the constant is below
+        // 2^63, the fraction times 100 below 2^64.
         constexpr std::uint64_t fraction = (std::uint64_t{1} << 57) - 1;
         std::uint64_t fixed = std::uint64_t{n} * 1441151881;
         const auto top = static_cast<std::uint32_t>(fixed >> 57);
-        std::memcpy(at, digit_pairs + 2 * top + (top < 10), 2);
-        at += 1 + (top >= 10);
         auto next_pair = [&fixed](char* to) {
             fixed = (fixed & fraction) * 100;
             std::memcpy(to, digit_pairs + 2 * (fixed >> 57), 2);
         };
+#endif
+        std::memcpy(at, digit_pairs + 2 * top + (top < 10), 2);
+        at += 1 + (top >= 10);
         next_pair(at);
         next_pair(at + 2);
         next_pair(at + 4);
