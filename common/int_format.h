@@ -50,10 +50,6 @@ inline char* put_decimal(char* at, std::int32_t value)
     std::uint32_t n = (bits ^ (0u - negative)) + negative;
     *at = '-';
     at += negative;
-    if (n < 100) {
-        std::memcpy(at, digit_pairs + 2 * n + (n < 10), 2);
-        return at + 1 + (n >= 10);
-    }
     if (n >= 100000000) {
         // 9 or 10 digits, from n / 10^8 in fixed point: the integer part
         // is the top one or two digits, and each multiplication of the
@@ -100,6 +96,10 @@ inline char* put_decimal(char* at, std::int32_t value)
         next_pair(at + 4);
         next_pair(at + 6);
         return at + 8;
+    }
+    if (n < 100) {
+        std::memcpy(at, digit_pairs + 2 * n + (n < 10), 2);
+        return at + 1 + (n >= 10);
     }
     // Up to 8 digits: the leading zeros are the word's low zero bytes.
     constexpr std::uint64_t zeros = 0x3030303030303030;  // '0' in every byte
