@@ -5,6 +5,7 @@
 // compiler has one (every 64-bit target) and in 64 bits elsewhere.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -36,6 +37,16 @@ inline constexpr char digit_pairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536"
     "37383940414243444546474849505152535455565758596061626364656667686970717273"
     "7475767778798081828384858687888990919293949596979899";
+
+// The top one or two digits of a number of nine or ten, n / 10^8 (at most
+// 42), each text with its length above it, the first digit lowest.
+inline constexpr auto top_texts = [] {
+    std::array<std::uint32_t, 43> texts{};
+    for (unsigned top = 1; top < texts.size(); ++top)
+        texts[top] = top < 10 ? ('0' + top) | 1u << 16
+                              : ('0' + top / 10) | ('0' + top % 10) << 8 | 2u << 16;
+    return texts;
+}();
 
 // Writes value in decimal at at and returns the end of what it wrote.  It
 // may store up to 16 bytes from at, past that end.
@@ -89,8 +100,9 @@ inline char* put_decimal(char* at, std::int32_t value)
             std::memcpy(to, digit_pairs + 2 * (fixed >> 57), 2);
         };
 #endif
-        std::memcpy(at, digit_pairs + 2 * top + (top < 10), 2);
-        at += 1 + (top >= 10);
+        const std::uint32_t top_text = top_texts[top];
+        store_le32(at, top_text);  // its length byte and a zero are overwritten
+        at += top_text >> 16;
         next_pair(at);
         next_pair(at + 2);
         next_pair(at + 4);
