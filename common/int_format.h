@@ -65,7 +65,11 @@ inline char* put_decimal(char* at, std::int32_t value)
         // 9 or 10 digits, from n / 10^8 in fixed point: the integer part
         // is the top one or two digits, and each multiplication of the
         // fraction by 100 brings the next two into the integer part, with
-        // no division and no chain of remainders.
+        // no division and no chain of remainders.  The four pairs after
+        // the top are all worked out before any is stored: so written,
+        // g++ keeps the product in the registers the multiply uses,
+        // instead of moving it out and back for every pair.
+        std::uint64_t pairs[4];  // 0 to 99 each
 #if defined(__SIZEOF_INT128__)
         // The fraction fills a 64-bit word, so one widening multiply
         // gives the next pair in its high half and the fraction that is
@@ -76,14 +80,12 @@ inline char* put_decimal(char* at, std::int32_t value)
         // digit's unit, and at each earlier pair below its gap to the
         // next: no digit changes (checked on all 2^32 values).
         __extension__ using wide = unsigned __int128;
-        const wide first = wide{n} * 184467440738;
-        auto fraction = static_cast<std::uint64_t>(first);
-        const auto top = static_cast<std::uint32_t>(first >> 64);
-        auto next_pair = [&fraction](char* to) {
-            const wide product = wide{fraction} * 100;
-            fraction = static_cast<std::uint64_t>(product);
-            std::memcpy(to, digit_pairs + 2 * static_cast<std::uint64_t>(product >> 64), 2);
-        };
+        wide product = wide{n} * 184467440738;
+        const auto top = static_cast<std::uint32_t>(product >> 64);
+        for (std::uint64_t& pair : pairs) {
+            product = wide{static_cast<std::uint64_t>(product)} * 100;
+            pair = static_cast<std::uint64_t>(product >> 64);
+        }
 #else
         // With 57 bits of fraction where there is no 128-bit product.
         // Bounds: the constant is 2^57 / 10^8 rounded up, by less than
@@ -95,18 +97,18 @@ inline char* put_decimal(char* at, std::int32_t value)
         constexpr std::uint64_t fraction = (std::uint64_t{1} << 57) - 1;
         std::uint64_t fixed = std::uint64_t{n} * 1441151881;
         const auto top = static_cast<std::uint32_t>(fixed >> 57);
-        auto next_pair = [&fixed](char* to) {
+        for (std::uint64_t& pair : pairs) {
             fixed = (fixed & fraction) * 100;
-            std::memcpy(to, digit_pairs + 2 * (fixed >> 57), 2);
-        };
+            pair = fixed >> 57;
+        }
 #endif
         const std::uint32_t top_text = top_texts[top];
         store_le32(at, top_text);  // its length byte and a zero are overwritten
         at += top_text >> 16;
-        next_pair(at);
-        next_pair(at + 2);
-        next_pair(at + 4);
-        next_pair(at + 6);
+        std::memcpy(at, digit_pairs + 2 * pairs[0], 2);
+        std::memcpy(at + 2, digit_pairs + 2 * pairs[1], 2);
+        std::memcpy(at + 4, digit_pairs + 2 * pairs[2], 2);
+        std::memcpy(at + 6, digit_pairs + 2 * pairs[3], 2);
         return at + 8;
     }
     if (n < 100) {
