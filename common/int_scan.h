@@ -128,10 +128,13 @@ inline std::uint64_t consumed(const int_source& source)
     return source.taken - static_cast<std::uint64_t>(source.end - source.next);
 }
 
-// isspace() in the C locale, without the locale lookup.
+// isspace() in the C locale, without the locale lookup.  What starts a
+// number (a digit or a sign) lies above ' ', as does most of what is not
+// white space, so one compare settles it.
 inline bool is_c_space(char c)
 {
-    return c == ' ' || (c >= '\t' && c <= '\r');
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= ' ' && (byte == ' ' || (byte >= '\t' && byte <= '\r'));
 }
 
 constexpr std::uint64_t every_byte(std::uint8_t b)
