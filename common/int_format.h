@@ -105,6 +105,7 @@ inline char* put_decimal(char* at, std::int32_t value)
         const std::uint32_t top_text = top_texts[top];
         store_le32(at, top_text);  // its length byte and a zero are overwritten
         at += top_text >> 16;
+        // Written out: as a loop, g++ -O2 keeps pairs in memory.
         std::memcpy(at, digit_pairs + 2 * pairs[0], 2);
         std::memcpy(at + 2, digit_pairs + 2 * pairs[1], 2);
         std::memcpy(at + 4, digit_pairs + 2 * pairs[2], 2);
