@@ -165,13 +165,18 @@ inline std::uint64_t leading_digits(const char* p, unsigned count)
 
 #if SMALLTOOLS_SCAN_SSE2
 
-// A bit for each of the sixteen bytes that is a digit, the first lowest:
-// one compare of all sixteen at once.
+// 0xFF in each lane of offset, sixteen bytes less '0' each, that was a
+// digit (is now 0 to 9), 0 in the others: all sixteen at once.
+inline __m128i digit_lanes(__m128i offset)
+{
+    return _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
+}
+
+// A bit for each of the sixteen bytes that is a digit, the first lowest.
 inline unsigned digit_mask(__m128i bytes)
 {
-    const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-    const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
-    return static_cast<unsigned>(_mm_movemask_epi8(is_digit));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(digit_lanes(_mm_sub_epi8(bytes, _mm_set1_epi8('0')))));
 }
 
 // Where the digits after the first of the sixteen bytes at p end: the
@@ -217,7 +222,7 @@ inline void window_pairs(const char* p, std::uint8_t* low, std::uint8_t* high)
 {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-    const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
+    const __m128i is_digit = digit_lanes(offset);
     const __m128i digit = _mm_and_si128(offset, is_digit);
     // Ten times the digit before: no byte of the shifts passes 72, so no
     // bit crosses into the next byte.
