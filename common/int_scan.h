@@ -32,6 +32,12 @@
 
 struct int_source {
     int fd;                // -1 when the input is the memory below
+    // When positioned, the bytes [at, limit) of the file fd are read with
+    // pread, and the descriptor's offset is left alone: threads may share
+    // it, each reading a range of its own.
+    bool positioned;
+    std::uint64_t at;
+    std::uint64_t limit;
     const char* memory;    // what is left of an input given in memory
     std::size_t memory_left;
     std::size_t memory_piece;  // the most that one refill takes of it
@@ -62,6 +68,8 @@ enum class scan_status {
 inline void source_from_fd(int_source& source, int fd)
 {
     source.fd = fd;
+    source.positioned = false;
+    source.at = source.limit = 0;
     source.memory = nullptr;
     source.memory_left = 0;
     source.memory_piece = 0;
@@ -84,6 +92,16 @@ inline void source_from_memory(int_source& source, const char* data,
     source.memory_piece = piece == 0 ? 1 : piece;
 }
 
+// The bytes [from, to) of the regular file fd.  If the file turns out
+// shorter, the input ends early, with at short of limit.
+inline void source_from_range(int_source& source, int fd, std::uint64_t from, std::uint64_t to)
+{
+    source_from_fd(source, fd);
+    source.positioned = true;
+    source.at = from;
+    source.limit = to;
+}
+
 // Puts the next bytes of the input into the block; false at the end of
 // the input or on a read error.  Kept out of line: it runs once a block,
 // and inlined it crowds the scanning loops out of their registers.
@@ -103,6 +121,19 @@ inline void source_from_memory(int_source& source, const char* data,
         std::memcpy(block, source.memory, got);
         source.memory += got;
         source.memory_left -= got;
+    } else if (source.positioned) {
+        const std::uint64_t left = source.limit - source.at;
+        const std::size_t want = left < room ? static_cast<std::size_t>(left) : room;
+        while (want > 0 && source.error == 0) {
+            ssize_t n = pread(source.fd, block, want, static_cast<off_t>(source.at));
+            if (n >= 0) {
+                got = static_cast<std::size_t>(n);
+                break;
+            }
+            if (errno != EINTR)
+                source.error = errno;
+        }
+        source.at += got;
     } else {
         while (source.error == 0) {
             ssize_t n = read(source.fd, block, room);

@@ -14,8 +14,6 @@
 
 namespace {
 
-const char program[] = "flipper";
-
 // The numbers' storage.  It starts small, from malloc, and grows with
 // what has been read, never past the count: a count that claims far more
 // than the input holds costs nothing.  Once 2^20 numbers have come, the
@@ -121,19 +119,8 @@ bool grow(number_storage& mass, std::uint64_t number)
 // Output is gathered and written in pieces of this size.
 constexpr std::size_t output_piece = std::size_t{1} << 20;
 
-const char* why_short(scan_status status)
-{
-    switch (status) {
-    case scan_status::end:
-        return "the input ended";
-    case scan_status::not_number:
-        return "a token is not a number";
-    default:
-        return "a number is outside the 32-bit range";
-    }
-}
+}  // namespace
 
-// Reads the count; on failure reports it and returns false.
 bool read_count(int_source& in, std::FILE* err, std::uint64_t& number)
 {
     std::int64_t count = 0;
@@ -166,6 +153,21 @@ bool read_count(int_source& in, std::FILE* err, std::uint64_t& number)
     number = static_cast<std::uint64_t>(count);
     return true;
 }
+
+int report_short_input(std::FILE* err, std::uint64_t number, std::uint64_t read,
+                       scan_status status, int error)
+{
+    if (status == scan_status::read_error)
+        return report_failure(err, program, "read error", error);
+    const char* why = status == scan_status::end          ? "the input ended"
+                      : status == scan_status::not_number ? "a token is not a number"
+                                                          : "a number is outside the 32-bit range";
+    const std::string what = "expected " + std::to_string(number) + " numbers, read " +
+                             std::to_string(read) + ": " + why;
+    return report_failure(err, program, what.c_str());
+}
+
+namespace {
 
 // Reads up to number integers into mass, stopping at the first that
 // cannot be read; size says how many were.
@@ -233,15 +235,9 @@ int flipper_run(int_source& in, const output& out, std::FILE* err)
     std::size_t size = 0;
     std::vector<char> piece;
     try {
-        scan_status status = read_numbers(in, number, mass, size);
-        if (status == scan_status::read_error)
-            return report_failure(err, program, "read error", in.error);
-        if (status != scan_status::ok) {
-            const std::string what = "expected " + std::to_string(number) +
-                                     " numbers, read " + std::to_string(size) + ": " +
-                                     why_short(status);
-            return report_failure(err, program, what.c_str());
-        }
+        const scan_status status = read_numbers(in, number, mass, size);
+        if (status != scan_status::ok)
+            return report_short_input(err, number, size, status, in.error);
         // A number takes at most 12 bytes, and the last store 16.
         piece.resize(size < output_piece / 12 ? 12 * size + 16 : output_piece);
     } catch (const std::bad_alloc&) {

@@ -9,6 +9,8 @@
 #include "int_scan.h"
 #include "output.h"
 
+inline constexpr char program[] = "flipper";
+
 // Reverses the first number elements of mass in place; returns 0.
 int revers(std::size_t number, std::int32_t* mass);
 
@@ -47,5 +49,14 @@ inline char* put_number(char* at, std::int32_t value)
     return at + 1;
 }
 
+// Reads the count; on failure reports it and returns false.
+bool read_count(int_source& in, std::FILE* err, std::uint64_t& number);
+
+// Reports that only read of number numbers could be read, the scan of the
+// next having ended with status (error is its errno); returns 1.
+int report_short_input(std::FILE* err, std::uint64_t number, std::uint64_t read,
+                       scan_status status, int error);
+
 // The whole program over an input and an output; returns the exit status.
+// This is the stream path: the input is read once, front to back.
 int flipper_run(int_source& in, const output& out, std::FILE* err);

@@ -1,13 +1,11 @@
 #include <cstdio>
 
-#include "flipper.h"
+#include "file_path.h"
 #include "report.h"
 
 int main()
 {
-    static int_source in;
-    source_from_fd(in, 0);
-    int status = flipper_run(in, output{1}, stderr);
+    int status = flipper_run_descriptor(0, output{1}, stderr);
     if (status == 0)
         status = close_output(1, stderr, "flipper");
     return status;

@@ -1,0 +1,33 @@
+// flipper over a descriptor: a regular file is read in ranges, by several
+// threads, in two passes and with memory that does not grow with the
+// file; anything else (a pipe, a terminal, a socket, a file too small to
+// share out) takes the stream path.  Either way the output, the messages
+// and the exit status are the same, and a regular file's offset is left
+// just past the last byte the program read, as head(1) leaves it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+
+#include "output.h"
+
+struct file_options {
+    // The file is cut into ranges of about this many bytes, each moved on
+    // to the next white space.  Tests make it a few bytes, so that small
+    // inputs reach every kind of cut.
+    std::size_t range_size = std::size_t{1} << 20;
+    // Threads that scan and format; 0 for as many as pay on the CPUs this
+    // process may run on.  Fewer than two means the stream path.
+    unsigned workers = 0;
+    // Files with fewer bytes than this after the offset take the stream
+    // path: threads cost more than they save on them.
+    std::uint64_t smallest = std::uint64_t{1} << 20;
+    // Called once between the passes; tests change the file there.
+    std::function<void()> between_passes;
+};
+
+// The whole program over descriptor fd; returns the exit status.
+int flipper_run_descriptor(int fd, const output& out, std::FILE* err,
+                           const file_options& options = {});
