@@ -165,7 +165,8 @@ run_result run_program(const std::string& path, const std::string& input,
 
     const pid_t pid = start_child(argv.data(), o, in_fd, out_fd, err_pipe[1]);
 
-    if (in_fd >= 0)
+    // A file stays open here, to tell where the child left its offset.
+    if (in_fd >= 0 && o.in != stdin_kind::file)
         close(in_fd);
     if (out_fd >= 0)
         close(out_fd);
@@ -262,6 +263,10 @@ run_result run_program(const std::string& path, const std::string& input,
     while (waitpid(pid, &wstatus, 0) < 0)
         if (errno != EINTR)
             fail("waitpid");
+    if (o.in == stdin_kind::file) {
+        result.offset = lseek(in_fd, 0, SEEK_CUR);
+        close(in_fd);
+    }
     if (WIFEXITED(wstatus))
         result.status = WEXITSTATUS(wstatus);
     else if (WIFSIGNALED(wstatus))

@@ -37,6 +37,7 @@ struct run_result {
     int signal = 0;
     bool timed_out = false;
     std::vector<std::string> messages;  // standard output's, for a seqpacket
+    long long offset = -1;  // standard input a file: its offset after the child exits
 };
 
 run_result run_program(const std::string& path, const std::string& input,

@@ -1,0 +1,337 @@
+// flipper over a regular file, in-process, with ranges a few bytes long so
+// that small inputs reach every kind of cut.  The stream path over the
+// same bytes is the oracle: the output, the message, the status and the
+// offset it leaves (just past what it consumed) must all be the same.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "capture.h"
+#include "file_path.h"
+#include "flipper.h"
+
+namespace {
+
+struct file_run {
+    captured got;
+    long long offset;
+};
+
+// A memory file holding skip bytes of junk, then input, its offset at
+// the input's start.
+int input_file(const std::string& input, std::size_t skip = 0)
+{
+    const int fd = memfd_create("file_path_input", MFD_CLOEXEC);
+    const std::string bytes = std::string(skip, 'j') + input;
+    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+        lseek(fd, static_cast<off_t>(skip), SEEK_SET) != static_cast<off_t>(skip))
+        ADD_FAILURE() << "could not make the input file";
+    return fd;
+}
+
+file_run run_file(int fd, file_options options, write_function write_call = nullptr)
+{
+    options.smallest = 0;
+    file_run r;
+    r.got = capture(
+        [&](const output& out, std::FILE* err) {
+            return flipper_run_descriptor(fd, out, err, options);
+        },
+        write_call);
+    r.offset = lseek(fd, 0, SEEK_CUR);
+    return r;
+}
+
+file_run run_file(const std::string& input, std::size_t range_size, unsigned workers,
+                  std::size_t skip = 0)
+{
+    const int fd = input_file(input, skip);
+    file_options options;
+    options.range_size = range_size;
+    options.workers = workers;
+    file_run r = run_file(fd, options);
+    r.offset -= static_cast<long long>(skip);
+    close(fd);
+    return r;
+}
+
+file_run run_stream(const std::string& input)
+{
+    static int_source source;
+    source_from_memory(source, input.data(), input.size());
+    file_run r;
+    r.got = capture(
+        [&](const output& out, std::FILE* err) { return flipper_run(source, out, err); });
+    r.offset = static_cast<long long>(consumed(source));
+    return r;
+}
+
+void expect_same(const file_run& got, const file_run& expected, const std::string& what)
+{
+    EXPECT_EQ(got.got.status, expected.got.status) << what;
+    EXPECT_EQ(got.got.out, expected.got.out) << what;
+    EXPECT_EQ(got.got.err, expected.got.err) << what;
+    EXPECT_EQ(got.offset, expected.offset) << what;
+}
+
+// Ranges of every size from one byte up to past the input (or, if
+// sampled, of the short sizes and a few others), with two and three
+// workers, from the file's start and from an offset within it.
+void expect_as_stream(const std::string& input, bool sampled = false)
+{
+    const file_run expected = run_stream(input);
+    for (std::size_t range = 1; range <= input.size() + 1;
+         range += sampled && range >= 8 ? range / 2 : 1)
+        for (unsigned workers : {2u, 3u})
+            for (std::size_t skip : {std::size_t{0}, std::size_t{5}})
+                expect_same(run_file(input, range, workers, skip), expected,
+                            '"' + input + "\" in ranges of " + std::to_string(range) + ", " +
+                                std::to_string(workers) + " workers, from " +
+                                std::to_string(skip));
+}
+
+struct row {
+    const char* name;
+    std::string input;
+    std::string out;
+    std::string err;
+};
+
+const std::vector<row> rows = {
+    {"five", "5 1 2 3 4 5", "5 4 3 2 1 ", ""},
+    {"count_zero", "0 1 2", "", ""},
+    {"count_one", "1 -7 8", "-7 ", ""},
+    {"one_more_than_there_are", "4 1 2 3", "",
+     "flipper: expected 4 numbers, read 3: the input ended\n"},
+    {"numbers_past_the_count_unread", "2 10 20 30 x 40", "20 10 ", ""},
+    {"failure_before_the_last_number", "4 11 22 x 33 44", "",
+     "flipper: expected 4 numbers, read 2: a token is not a number\n"},
+    {"failure_right_after_the_last_number", "3 11 22 33x", "33 22 11 ", ""},
+    {"out_of_range_late", "3 11 22 2147483648", "",
+     "flipper: expected 3 numbers, read 2: a number is outside the 32-bit range\n"},
+    {"failure_in_a_later_range", "3 1 2 3 4 5 6 7 8 9 -99999999999", "3 2 1 ", ""},
+    {"a_token_longer_than_ranges", "2 0000000000000000000000000000000042 -5", "-5 42 ", ""},
+    {"a_huge_number_among_them", "3 1 99999999999999999999999999 3", "",
+     "flipper: expected 3 numbers, read 1: a number is outside the 32-bit range\n"},
+    {"a_long_run_of_white_space", "2 1" + std::string(40, ' ') + "2", "2 1 ", ""},
+    {"every_c_white_space", "4\t1\n2\v3\f4\r", "4 3 2 1 ", ""},
+    {"crlf", "3\r\n-1\r\n2\r\n-3\r\n", "-3 2 -1 ", ""},
+    {"signs_right_after_digits", "4 1-2+3-4", "-4 3 -2 1 ", ""},
+    {"a_lone_sign", "3 1 2 - 3", "", "flipper: expected 3 numbers, read 2: a token is not a number\n"},
+    {"a_sign_after_digits_then_space", "3 1 2- 3", "",
+     "flipper: expected 3 numbers, read 2: a token is not a number\n"},
+    {"count_missing", "   ", "", "flipper: expected a count of numbers, found the end of the input\n"},
+    {"count_not_a_number", "x 1", "", "flipper: expected a count of numbers, found something else\n"},
+    {"count_negative", "-2 1 2", "", "flipper: expected a count of numbers, found a negative number\n"},
+    {"count_right_before_a_sign", "2-1-2", "-2 -1 ", ""},
+};
+
+class file_path_rows : public testing::TestWithParam<row> {};
+
+TEST_P(file_path_rows, as_stream)
+{
+    const row& r = GetParam();
+    const file_run stream = run_stream(r.input);
+    ASSERT_EQ(stream.got.out, r.out);
+    ASSERT_EQ(stream.got.err, r.err);
+    expect_as_stream(r.input);
+}
+
+INSTANTIATE_TEST_SUITE_P(file_path, file_path_rows, testing::ValuesIn(rows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Random inputs of every kind of token and separator, short enough that
+// every range size is tried on each.
+TEST(file_path, random_inputs_as_stream)
+{
+    std::mt19937 rng(16);
+    const std::vector<std::string> tokens = {"0", "7", "-3", "+12", "2147483647", "-2147483648",
+                                            "00042", "123456789", "-0", "2147483648", "x", "-"};
+    const std::vector<std::string> separators = {" ", "  ", "\n", "\r\n", "\t", "", "\v\f"};
+    for (int round = 0; round < 200; ++round) {
+        const int numbers = static_cast<int>(rng() % 12);
+        std::string input = std::to_string(numbers - 1 + static_cast<int>(rng() % 3));
+        for (int i = 0; i < numbers + 2; ++i) {
+            // Rarely a token that is no number, so that most runs succeed.
+            const std::size_t kinds = rng() % 8 == 0 ? tokens.size() : tokens.size() - 3;
+            input += separators[rng() % (i == 0 ? separators.size() - 2 : separators.size())];
+            input += tokens[rng() % kinds];
+        }
+        expect_as_stream(input, true);
+        if (HasFailure())
+            return;
+    }
+}
+
+// Every range's text goes out in order, with the default workers and
+// range size, past several ranges and slots in flight.
+TEST(file_path, many_ranges_with_the_defaults)
+{
+    std::mt19937 rng(17);
+    std::string input = "600000";
+    for (int i = 0; i < 600001; ++i)
+        input += ' ' + std::to_string(static_cast<std::int32_t>(rng()) >> (rng() % 32));
+    const file_run expected = run_stream(input);
+    ASSERT_EQ(expected.got.status, 0);
+    const int fd = input_file(input);
+    const file_run got = run_file(fd, file_options{});
+    close(fd);
+    EXPECT_EQ(got.got.status, 0);
+    EXPECT_EQ(got.got.err, "");
+    EXPECT_TRUE(got.got.out == expected.got.out) << got.got.out.size() << " bytes against "
+                                                 << expected.got.out.size();
+    EXPECT_EQ(got.offset, expected.offset);
+}
+
+// A file changed between the passes is never written as if it had not
+// been: the run stops with a message of its own, having written at most
+// what it had read before the change.
+struct change_row {
+    const char* name;
+    std::function<void(int fd, const std::string& input)> change;
+};
+
+const std::vector<change_row> change_rows = {
+    {"shrinks", [](int fd, const std::string& input) {
+         ASSERT_EQ(ftruncate(fd, static_cast<off_t>(input.size() / 2)), 0);
+     }},
+    {"empties", [](int fd, const std::string&) { ASSERT_EQ(ftruncate(fd, 0), 0); }},
+    // Every space a digit: the cuts are no longer white space.
+    {"white_space_becomes_digits", [](int fd, const std::string& input) {
+         std::string changed = input;
+         for (std::size_t i = 4; i < changed.size(); ++i)
+             if (changed[i] == ' ')
+                 changed[i] = '1';
+         ASSERT_EQ(pwrite(fd, changed.data(), changed.size(), 0),
+                   static_cast<ssize_t>(changed.size()));
+     }},
+    {"a_number_becomes_a_word", [](int fd, const std::string& input) {
+         ASSERT_EQ(pwrite(fd, "x", 1, static_cast<off_t>(input.size() - 2)), 1);
+     }},
+    {"a_number_splits_in_two", [](int fd, const std::string& input) {
+         ASSERT_EQ(pwrite(fd, " ", 1, static_cast<off_t>(input.size() - 2)), 1);
+     }},
+};
+
+class file_changes : public testing::TestWithParam<change_row> {};
+
+TEST_P(file_changes, between_the_passes)
+{
+    // Numbers of three digits, so that each change falls inside one.
+    std::string input = "300", expected;
+    for (int i = 0; i < 300; ++i)
+        input += ' ' + std::to_string(100 + i);
+    for (int i = 299; i >= 0; --i)
+        expected += std::to_string(100 + i) + ' ';
+    for (std::size_t range : {std::size_t{7}, std::size_t{64}, std::size_t{1000}}) {
+        const int fd = input_file(input);
+        file_options options;
+        options.range_size = range;
+        options.workers = 3;
+        options.between_passes = [&] { GetParam().change(fd, input); };
+        const file_run got = run_file(fd, options);
+        close(fd);
+        EXPECT_EQ(got.got.status, 1) << range;
+        EXPECT_EQ(got.got.err, "flipper: the input changed while it was read\n") << range;
+        EXPECT_EQ(got.got.out, expected.substr(0, got.got.out.size())) << range;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(file_path, file_changes, testing::ValuesIn(change_rows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What is appended after the count's last number was never going to be
+// read: the run goes on as if the file had stayed as it was.
+TEST(file_path, growth_past_the_last_number_does_not_matter)
+{
+    const std::string input = "3 1 2 3 4 5";
+    const int fd = input_file(input);
+    file_options options;
+    options.range_size = 2;
+    options.workers = 2;
+    options.between_passes = [&] { ASSERT_EQ(pwrite(fd, " 6 7 8", 6, 11), 6); };
+    const file_run got = run_file(fd, options);
+    close(fd);
+    EXPECT_EQ(got.got.status, 0);
+    EXPECT_EQ(got.got.out, "3 2 1 ");
+    EXPECT_EQ(got.offset, 7);
+}
+
+// A long stretch of numbers with no white space between them cannot be
+// cut; the stream path takes it, with the same result.
+TEST(file_path, numbers_without_white_space_take_the_stream_path)
+{
+    std::string input = "400 ", expected;
+    for (int i = 1; i <= 400; ++i) {
+        input += i % 2 ? '-' : '+';
+        input += std::to_string(i);
+    }
+    for (int i = 400; i >= 1; --i) {
+        if (i % 2)
+            expected += '-';
+        expected += std::to_string(i) + ' ';
+    }
+    for (std::size_t range : {std::size_t{8}, std::size_t{100}}) {
+        const file_run got = run_file(input, range, 2);
+        EXPECT_EQ(got.got.status, 0);
+        EXPECT_EQ(got.got.out, expected);
+        EXPECT_EQ(got.offset, static_cast<long long>(input.size()));
+    }
+}
+
+// A failed write stops the run, with what went out before it a prefix of
+// the output; a short write is carried on.
+TEST(file_path, write_faults)
+{
+    std::string input = "2000", expected;
+    for (int i = 0; i < 2000; ++i)
+        input += ' ' + std::to_string(i * 7919);
+    for (int i = 1999; i >= 0; --i)
+        expected += std::to_string(i * 7919) + ' ';
+    for (int at : {1, 2, 5}) {
+        for (write_fault kind : {write_fault::fail, write_fault::short_write}) {
+            const int fd = input_file(input);
+            file_options options;
+            options.range_size = 1000;
+            options.workers = 3;
+            plan_write_fault(kind, at);
+            const file_run got = run_file(fd, options, faulty_write);
+            close(fd);
+            if (kind == write_fault::fail) {
+                EXPECT_EQ(got.got.status, 1) << at;
+                EXPECT_EQ(got.got.err, "flipper: write error: Input/output error\n") << at;
+                EXPECT_EQ(got.got.out, expected.substr(0, got.got.out.size())) << at;
+                EXPECT_LT(got.got.out.size(), expected.size()) << at;
+            } else {
+                EXPECT_EQ(got.got.status, 0) << at;
+                EXPECT_EQ(got.got.out, expected) << at;
+            }
+        }
+    }
+}
+
+// What is not a regular file with bytes in it takes the stream path, and
+// so does a file whose offset is at or past its end.
+TEST(file_path, offset_at_the_end_reads_nothing)
+{
+    const int fd = input_file("3 1 2 3");
+    ASSERT_EQ(lseek(fd, 100, SEEK_SET), 100);
+    file_options options;
+    options.range_size = 2;
+    options.workers = 2;
+    const file_run got = run_file(fd, options);
+    close(fd);
+    EXPECT_EQ(got.got.status, 1);
+    EXPECT_EQ(got.got.err, "flipper: expected a count of numbers, found the end of the input\n");
+    EXPECT_EQ(got.offset, 100);
+}
+
+}  // namespace
