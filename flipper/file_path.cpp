@@ -23,8 +23,10 @@ static_assert(sizeof(off_t) == 8, "build with _FILE_OFFSET_BITS=64");
 
 namespace {
 
-// More threads than this made the run slower on a 15-core machine: the
-// writer and the memory bus are the limit by then (see bench/e2e.sh).
+// On a 15-core machine, 10^7 numbers file to file took as long with 10
+// or 12 workers as with 8 (within the noise of a shared machine), and
+// longer with 15, with more memory for each: the writer, which copies
+// every byte into the page cache alone, is the limit by then.
 constexpr unsigned most_workers = 8;
 // Ranges counted ahead of the one being combined, and texts made ahead of
 // the one being written, for each worker.  Pass 1 keeps a few numbers a
@@ -372,8 +374,10 @@ count_outcome combine_counts(shared_work& w, std::unique_lock<std::mutex>& hold,
 const char changed_message[] = "the input changed while it was read";
 
 // The two passes over the bytes [start, size) of the file, with workers
-// threads; false if no thread could be started (nothing has been read
-// then, nor the offset moved), else true with the exit status.
+// threads; false if the stream path is to take the input instead (too
+// few ranges to share, no thread could be started, or numbers that cannot
+// be cut), when nothing has been written nor the offset moved; else true
+// with the exit status.
 bool run_in_ranges(int fd, std::uint64_t start, std::uint64_t size, unsigned workers,
                    const output& out, std::FILE* err, const file_options& options, int& status)
 {
@@ -394,7 +398,9 @@ bool run_in_ranges(int fd, std::uint64_t start, std::uint64_t size, unsigned wor
     }
     const std::uint64_t range_size = std::max<std::size_t>(options.range_size, 1);
     const layout l{fd, first, size, range_size, (size - first + range_size - 1) / range_size};
-    workers = static_cast<unsigned>(std::min<std::uint64_t>(workers, std::max<std::uint64_t>(l.ranges, 1)));
+    workers = static_cast<unsigned>(std::min<std::uint64_t>(workers, l.ranges));
+    if (workers < 2)
+        return false;
 
     shared_work w(l, workers);
     std::vector<std::unique_ptr<worker_state>> states;

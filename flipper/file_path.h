@@ -16,14 +16,17 @@
 struct file_options {
     // The file is cut into ranges of about this many bytes, each moved on
     // to the next white space.  Tests make it a few bytes, so that small
-    // inputs reach every kind of cut.
-    std::size_t range_size = std::size_t{1} << 20;
+    // inputs reach every kind of cut.  On 10^7 numbers, 256 KiB to 1 MiB
+    // took the same time; the memory in flight grows with it (11, 18 and
+    // 31 MiB peak with 8 workers).
+    std::size_t range_size = std::size_t{1} << 19;
     // Threads that scan and format; 0 for as many as pay on the CPUs this
     // process may run on.  Fewer than two means the stream path.
     unsigned workers = 0;
     // Files with fewer bytes than this after the offset take the stream
-    // path: threads cost more than they save on them.
-    std::uint64_t smallest = std::uint64_t{1} << 20;
+    // path: at 1 MiB the threads took as long as they saved, at 2 MiB
+    // they saved a tenth, at 4 MiB a third.
+    std::uint64_t smallest = std::uint64_t{2} << 20;
     // Called once between the passes; tests change the file there.
     std::function<void()> between_passes;
 };
