@@ -147,6 +147,97 @@ INSTANTIATE_TEST_SUITE_P(
                (std::get<1>(info.param) == via::pipe ? "_pipe" : "_file");
     });
 
+// Inputs long enough that a regular file takes the path that reads it in
+// ranges with several threads, run through a pipe (the stream path) and
+// a file alike; a file's offset must be left just past the last byte
+// read, as head(1) leaves it, so that the next reader of the file gets
+// the rest.
+struct long_row {
+    const char* name;
+    std::string input;
+    std::string out;
+    std::string err;
+    int status;
+    long long offset;  // where a file's offset is left
+};
+
+std::string numbers_text(int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += ' ' + std::to_string(i * 5003LL - 1000000000);
+    return text;
+}
+
+std::string reversed_text(int count)
+{
+    std::string text;
+    for (int i = count - 1; i >= 0; --i)
+        text += std::to_string(i * 5003LL - 1000000000) + ' ';
+    return text;
+}
+
+constexpr int long_count = 400000;  // about 3.7 MB of text
+const std::string long_numbers = numbers_text(long_count);
+const std::string long_head = std::to_string(long_count);
+
+const std::vector<long_row> long_rows = {
+    {"all_of_them", long_head + long_numbers, reversed_text(long_count), "", 0,
+     static_cast<long long>(long_head.size() + long_numbers.size())},
+    {"the_rest_left_for_the_next_reader", long_head + long_numbers + " and the rest\n",
+     reversed_text(long_count), "", 0,
+     static_cast<long long>(long_head.size() + long_numbers.size())},
+    {"fewer_than_all", "1000" + long_numbers, reversed_text(1000), "", 0,
+     static_cast<long long>(4 + numbers_text(1000).size())},
+    {"one_more_than_there_are", std::to_string(long_count + 1) + long_numbers, "",
+     "flipper: expected 400001 numbers, read 400000: the input ended\n", 1,
+     static_cast<long long>(6 + long_numbers.size())},
+    {"a_word_in_the_middle", long_head + numbers_text(200000) + " x" + numbers_text(200000), "",
+     "flipper: expected 400000 numbers, read 200000: a token is not a number\n", 1,
+     static_cast<long long>(long_head.size() + numbers_text(200000).size() + 1)},
+    {"out_of_range_at_the_end", long_head + numbers_text(long_count - 1) + " -2147483649", "",
+     "flipper: expected 400000 numbers, read 399999: a number is outside the 32-bit range\n", 1,
+     static_cast<long long>(long_head.size() + numbers_text(long_count - 1).size() + 12)},
+};
+
+void PrintTo(const long_row& r, std::ostream* os) { *os << r.name; }
+
+class long_inputs : public testing::TestWithParam<std::tuple<long_row, via>> {};
+
+TEST_P(long_inputs, row)
+{
+    const auto& [r, how] = GetParam();
+    run_options options;
+    options.in = how == via::pipe ? stdin_kind::pipe : stdin_kind::file;
+    run_result got = run_program(FLIPPER, r.input, options);
+    EXPECT_EQ(got.signal, 0);
+    EXPECT_EQ(got.status, r.status);
+    EXPECT_TRUE(got.out == r.out) << got.out.size() << " bytes against " << r.out.size();
+    EXPECT_EQ(got.err, r.err);
+    if (how == via::file) {
+        EXPECT_EQ(got.offset, r.offset);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    e2e, long_inputs, testing::Combine(testing::ValuesIn(long_rows),
+                                       testing::Values(via::pipe, via::file)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == via::pipe ? "_pipe" : "_file");
+    });
+
+// On the stream path too a file's offset is left just past the last byte
+// read, and not where the last block read ended.
+TEST(offset, short_file_left_past_the_last_number)
+{
+    run_options options;
+    options.in = stdin_kind::file;
+    run_result got = run_program(FLIPPER, "2 10 20 30 40", options);
+    EXPECT_EQ(got.out, "20 10 ");
+    EXPECT_EQ(got.offset, 7);
+}
+
 // Failures of the streams themselves: the message, status 1, and never a
 // death by a signal.
 struct fault_row {
