@@ -3,6 +3,7 @@
 // standard error, and the exit status.  Every row runs twice, once with
 // standard input a pipe and once a regular file.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -207,6 +208,8 @@ class long_inputs : public testing::TestWithParam<std::tuple<long_row, via>> {};
 TEST_P(long_inputs, row)
 {
     const auto& [r, how] = GetParam();
+    if (how == via::file && std::string_view(EMULATOR).find("qemu-i386") != std::string_view::npos)
+        GTEST_SKIP() << "qemu-i386 cannot start a thread";
     run_options options;
     options.in = how == via::pipe ? stdin_kind::pipe : stdin_kind::file;
     run_result got = run_program(FLIPPER, r.input, options);

@@ -20,6 +20,14 @@
 
 namespace {
 
+// qemu-i386 (7.2) never returns from starting a thread, so under it the
+// file path is only built, not run; real 32-bit machines run it.
+#if defined(EMULATED) && defined(__i386__)
+#define SKIP_WITHOUT_THREADS() GTEST_SKIP() << "qemu-i386 cannot start a thread"
+#else
+#define SKIP_WITHOUT_THREADS() static_cast<void>(0)
+#endif
+
 struct file_run {
     captured got;
     long long offset;
@@ -138,6 +146,7 @@ class file_path_rows : public testing::TestWithParam<row> {};
 
 TEST_P(file_path_rows, as_stream)
 {
+    SKIP_WITHOUT_THREADS();
     const row& r = GetParam();
     const file_run stream = run_stream(r.input);
     ASSERT_EQ(stream.got.out, r.out);
@@ -152,6 +161,7 @@ INSTANTIATE_TEST_SUITE_P(file_path, file_path_rows, testing::ValuesIn(rows),
 // every range size is tried on each.
 TEST(file_path, random_inputs_as_stream)
 {
+    SKIP_WITHOUT_THREADS();
     std::mt19937 rng(16);
     const std::vector<std::string> tokens = {"0", "7", "-3", "+12", "2147483647", "-2147483648",
                                             "00042", "123456789", "-0", "2147483648", "x", "-"};
@@ -175,6 +185,7 @@ TEST(file_path, random_inputs_as_stream)
 // range size, past several ranges and slots in flight.
 TEST(file_path, many_ranges_with_the_defaults)
 {
+    SKIP_WITHOUT_THREADS();
     std::mt19937 rng(17);
     std::string input = "600000";
     for (int i = 0; i < 600001; ++i)
@@ -225,6 +236,7 @@ class file_changes : public testing::TestWithParam<change_row> {};
 
 TEST_P(file_changes, between_the_passes)
 {
+    SKIP_WITHOUT_THREADS();
     // Numbers of three digits, so that each change falls inside one.
     std::string input = "300", expected;
     for (int i = 0; i < 300; ++i)
@@ -252,6 +264,7 @@ INSTANTIATE_TEST_SUITE_P(file_path, file_changes, testing::ValuesIn(change_rows)
 // read: the run goes on as if the file had stayed as it was.
 TEST(file_path, growth_past_the_last_number_does_not_matter)
 {
+    SKIP_WITHOUT_THREADS();
     const std::string input = "3 1 2 3 4 5";
     const int fd = input_file(input);
     file_options options;
@@ -269,6 +282,7 @@ TEST(file_path, growth_past_the_last_number_does_not_matter)
 // cut; the stream path takes it, with the same result.
 TEST(file_path, numbers_without_white_space_take_the_stream_path)
 {
+    SKIP_WITHOUT_THREADS();
     std::string input = "400 ", expected;
     for (int i = 1; i <= 400; ++i) {
         input += i % 2 ? '-' : '+';
@@ -291,6 +305,7 @@ TEST(file_path, numbers_without_white_space_take_the_stream_path)
 // the output; a short write is carried on.
 TEST(file_path, write_faults)
 {
+    SKIP_WITHOUT_THREADS();
     std::string input = "2000", expected;
     for (int i = 0; i < 2000; ++i)
         input += ' ' + std::to_string(i * 7919);
@@ -322,6 +337,7 @@ TEST(file_path, write_faults)
 // so does a file whose offset is at or past its end.
 TEST(file_path, offset_at_the_end_reads_nothing)
 {
+    SKIP_WITHOUT_THREADS();
     const int fd = input_file("3 1 2 3");
     ASSERT_EQ(lseek(fd, 100, SEEK_SET), 100);
     file_options options;
