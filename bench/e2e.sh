@@ -1,20 +1,39 @@
 #!/usr/bin/env bash
 # End-to-end timings of the built programs on large generated inputs, each
-# beside what it is compared with, output to a file.
-# Usage: bench/e2e.sh [BUILD_DIR [PORTABLE_BUILD_DIR]]
-#   BUILD_DIR defaults to build/release; PORTABLE_BUILD_DIR, if given (or
-#   if build/portable exists), adds the plain C++ scanner's flipper beside
-#   the SSE2 one.  RUNS (default 7) sets the number of interleaved pairs.
+# beside what it is compared with, output to a file: stacker against a
+# loop of one-line writes; flipper on a regular file (the file path, in
+# ranges with threads) against cat and tac, through a pipe (the stream
+# path) against tac, the two paths on two CPUs and on one, the plain C++
+# scanner against SSE2 and a scanf/printf reversal; and the peak memory.
 # Each line gives the median time of each command and the median of the
 # pairs' ratios, first to second: the ratio is the figure to compare on a
-# machine whose speed drifts.  Needs awk, tac and /usr/bin/time (Debian's
-# time package) for the peak memory.
+# machine whose speed drifts.  Needs awk, tac, taskset (util-linux) and
+# /usr/bin/time (Debian's time package) for the peak memory.
 set -euo pipefail
+usage() {
+    cat <<'EOF'
+usage: bench/e2e.sh [BUILD_DIR [PORTABLE_BUILD_DIR]]
+  BUILD_DIR defaults to build/release; PORTABLE_BUILD_DIR, if given (or if
+  build/portable exists), adds the plain C++ scanner's flipper beside the
+  SSE2 one.  RUNS (default 7) sets the number of interleaved pairs.
+EOF
+}
+case "${1:-}" in
+-h | --help) usage; exit 0 ;;
+-*) usage >&2; exit 2 ;;
+esac
+[ $# -le 2 ] || { usage >&2; exit 2; }
+for dir in "$@"; do
+    [ -d "$dir" ] || { echo "bench/e2e.sh: no folder $dir" >&2; usage >&2; exit 2; }
+done
+runs=${RUNS:-7}
+case "$runs" in
+'' | *[!0-9]* | 0) echo "bench/e2e.sh: RUNS must be a whole number above 0" >&2; exit 2 ;;
+esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:-$root/build/release}")
-portable=${2:-}
+portable=${2:+$(realpath "$2")}
 [ -z "$portable" ] && [ -x "$root/build/portable/flipper/flipper" ] && portable=$root/build/portable
-runs=${RUNS:-7}
 for program in stacker/stacker flipper/flipper bench/line_floor bench/flipper_scanf; do
     [ -x "$build/$program" ] || { echo "bench/e2e.sh: no $build/$program; build the release preset" >&2; exit 1; }
 done
@@ -46,9 +65,16 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 pair() {
     local label=$1 input_a=$2 command_a=$3 input_b=$4 command_b=$5 a b
     : >"$work/a"; : >"$work/b"; : >"$work/r"
-    for _ in $(seq "$runs"); do
-        a=$(run_ms "$input_a" $command_a)
-        b=$(run_ms "$input_b" $command_b)
+    for i in $(seq "$runs"); do
+        # Each goes first in half the pairs, so neither always runs on
+        # what the other left in the caches.
+        if [ $((i % 2)) -eq 1 ]; then
+            a=$(run_ms "$input_a" $command_a)
+            b=$(run_ms "$input_b" $command_b)
+        else
+            b=$(run_ms "$input_b" $command_b)
+            a=$(run_ms "$input_a" $command_a)
+        fi
         echo "$a" >>"$work/a"; echo "$b" >>"$work/b"
         awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f\n", a / b }' >>"$work/r"
     done
@@ -60,8 +86,11 @@ pair() {
 peak_kib() {  # INPUT COMMAND...: the peak resident memory in KiB
     local input=$1
     shift
-    /usr/bin/time -f %M -o "$work/time" "$@" <"$input" >/dev/null
-    cat "$work/time"
+    if ! /usr/bin/time -f %M -o "$work/time" "$@" <"$input" >/dev/null 2>"$work/err"; then
+        echo "bench/e2e.sh: failed: $* <$input: $(head -c 200 "$work/err")" >&2
+        exit 1
+    fi
+    tail -n 1 "$work/time"
 }
 
 awk 'BEGIN { srand(1); for (i = 0; i < 1000000; i++) {
@@ -82,31 +111,62 @@ awk 'BEGIN { srand(4); for (i = 0; i < 10000000; i++)
 { echo 10000000; tr '\n' ' ' <"$work/short.tac"; } >"$work/short"
 { printf '10000000\r\n'; cat "$work/crlf.tac"; } >"$work/crlf"
 
-# The output is checked once against tac's.
-"$build/flipper/flipper" <"$work/random" >"$work/out"
-tac "$work/random.tac" | tr '\n' ' ' | cmp -s - "$work/out" ||
-    { echo "bench/e2e.sh: flipper's output differs from tac's" >&2; exit 1; }
+# A regular file takes the file path (ranges, threads); through a pipe
+# from cat, the stream path.  cat of the file to a file is the floor for
+# any filter that rewrites all of its input (GNU cat copies it in the
+# kernel, with copy_file_range).
+pipe_flipper=$work/through_pipe
+printf '#!/bin/sh\ncat "$1" | exec %s\n' "$build/flipper/flipper" >"$pipe_flipper"
+chmod +x "$pipe_flipper"
 
+# Each path's output is checked once on each shape against tac's.
 for shape in random short crlf; do
-    pair "flipper / tac, 10^7 numbers, $shape" "$work/$shape" "$build/flipper/flipper" \
+    tac "$work/$shape.tac" | tr -d '\r' | tr '\n' ' ' >"$work/expected"
+    "$build/flipper/flipper" <"$work/$shape" | cmp -s - "$work/expected" &&
+        "$pipe_flipper" "$work/$shape" | cmp -s - "$work/expected" ||
+        { echo "bench/e2e.sh: flipper's output on $shape differs from tac's" >&2; exit 1; }
+done
+rm -f "$work/expected"
+
+pair "flipper file path / cat, 10^7 random" "$work/random" "$build/flipper/flipper" \
+    "$work/random" cat
+for shape in random short crlf; do
+    pair "flipper file path / tac, 10^7 $shape" "$work/$shape" "$build/flipper/flipper" \
+        "$work/$shape.tac" tac
+    pair "flipper stream path (pipe) / tac, $shape" /dev/null "$pipe_flipper $work/$shape" \
         "$work/$shape.tac" tac
 done
+if command -v taskset >/dev/null; then
+    pair "flipper file / stream path, CPUs 0 and 1" "$work/random" \
+        "taskset -c 0,1 $build/flipper/flipper" /dev/null "taskset -c 0,1 $pipe_flipper $work/random"
+    pair "flipper file / stream path, CPU 0 alone" "$work/random" \
+        "taskset -c 0 $build/flipper/flipper" /dev/null "taskset -c 0 $pipe_flipper $work/random"
+fi
 if [ -n "$portable" ]; then
     pair "flipper plain C++ / SSE2, 10^7 random" "$work/random" "$portable/flipper/flipper" \
         "$work/random" "$build/flipper/flipper"
 fi
-runs=3 pair "flipper / scanf-printf baseline, 10^7 random" "$work/random" \
+pair "flipper / scanf-printf baseline, 10^7 random" "$work/random" \
     "$build/flipper/flipper" "$work/random" "$build/bench/flipper_scanf"
 
 if [ -x /usr/bin/time ]; then
-    printf '%-44s %6d KiB (the numbers: %d KiB)\n' "flipper peak memory, 10^7 numbers" \
-        "$(peak_kib "$work/random" "$build/flipper/flipper")" $((40000000 / 1024))
+    # Each into a variable first, so that a failed run stops the script.
+    kib=$(peak_kib "$work/random" "$build/flipper/flipper")
+    printf '%-44s %6d KiB\n' "flipper file path peak memory, 10^7 numbers" "$kib"
+    kib=$(peak_kib /dev/null "$pipe_flipper" "$work/random")
+    printf '%-44s %6d KiB (the numbers: %d KiB)\n' "flipper stream path peak memory, 10^7" \
+        "$kib" $((40000000 / 1024))
+    { echo 50000000; for _ in 1 2 3 4 5; do tr '\n' ' ' <"$work/random.tac"; done; } >"$work/random5"
+    kib=$(peak_kib "$work/random5" "$build/flipper/flipper")
+    printf '%-44s %6d KiB\n' "flipper file path peak memory, 5*10^7 numbers" "$kib"
+    rm -f "$work/random5"
     awk 'BEGIN { srand(5); for (i = 0; i < 10000000; i++) {
             s = int(rand() * 4294967295) - 2147483647; if (s == 0) s = 1
             printf "%d %d\n", int(rand() * 4294967295) - 2147483647, s }
           print "0 0" }' >"$work/men"
+    kib=$(peak_kib "$work/men" "$build/stacker/stacker")
     printf '%-44s %6.1f bytes a man\n' "stacker peak memory, 10^7 men" \
-        "$(awk -v k="$(peak_kib "$work/men" "$build/stacker/stacker")" 'BEGIN { print k * 1024 / 1e7 }')"
+        "$(awk -v k="$kib" 'BEGIN { print k * 1024 / 1e7 }')"
 else
     echo "peak memory: not measured, /usr/bin/time missing (Debian's time package)"
 fi
