@@ -43,11 +43,10 @@ struct number_storage {
     }
 };
 
-constexpr std::size_t huge_page = std::size_t{2} << 20;
-
-// A mapping of bytes (a multiple of huge_page), its start aligned to a
-// huge page; nullptr if there is no room.
-void* map_aligned(std::size_t bytes)
+// A mapping of bytes (a multiple of huge_page, itself a power of two and
+// a multiple of the system's page), its start aligned to huge_page;
+// nullptr if there is no room.
+void* map_aligned(std::size_t bytes, std::size_t huge_page)
 {
     void* raw = mmap(nullptr, bytes + huge_page, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -64,10 +63,10 @@ void* map_aligned(std::size_t bytes)
     return reinterpret_cast<void*>(aligned);
 }
 
-bool grow(number_storage& mass, std::uint64_t number)
+bool grow(number_storage& mass, std::uint64_t number, const storage_steps& steps)
 {
-    constexpr std::size_t first = 1024, mapped_from = std::size_t{1} << 20,
-                          reservation = std::size_t{1} << 26;
+    const std::size_t first = steps.first, mapped_from = steps.mapped_from,
+                      reservation = steps.reservation, huge_page = steps.huge_page;
     const std::uint64_t doubled = std::max<std::uint64_t>(first, 2 * std::uint64_t{mass.capacity});
     if (mass.capacity < mapped_from) {
         const std::uint64_t want = std::min(number, doubled);
@@ -79,7 +78,7 @@ bool grow(number_storage& mass, std::uint64_t number)
         return true;
     }
     // The bytes for want numbers, whole huge pages; 0 if a size cannot say it.
-    auto bytes_for = [](std::uint64_t want) -> std::size_t {
+    auto bytes_for = [huge_page](std::uint64_t want) -> std::size_t {
         const std::uint64_t bytes =
             (want * sizeof(std::int32_t) + huge_page - 1) & ~std::uint64_t{huge_page - 1};
         return want <= SIZE_MAX / sizeof(std::int32_t) && bytes <= SIZE_MAX - huge_page
@@ -95,7 +94,7 @@ bool grow(number_storage& mass, std::uint64_t number)
              {std::min<std::uint64_t>(number, std::max<std::uint64_t>(doubled, reservation)),
               std::min(number, doubled)}) {
             bytes = bytes_for(want);
-            grown = bytes != 0 ? map_aligned(bytes) : nullptr;
+            grown = bytes != 0 ? map_aligned(bytes, huge_page) : nullptr;
             if (grown != nullptr)
                 break;
         }
@@ -172,12 +171,12 @@ namespace {
 // Reads up to number integers into mass, stopping at the first that
 // cannot be read; size says how many were.
 scan_status read_numbers(int_source& in, std::uint64_t number, number_storage& mass,
-                         std::size_t& size)
+                         std::size_t& size, const storage_steps& steps)
 {
     size = 0;
     unsigned pause = 0;
     while (size < number) {
-        if (size == mass.capacity && !grow(mass, number))
+        if (size == mass.capacity && !grow(mass, number, steps))
             throw std::bad_alloc();
         // Straight into the storage, up to its end, so the loop tests
         // neither the count nor the room per number.
@@ -225,7 +224,7 @@ int revers(std::size_t number, std::int32_t* mass)
     return 0;
 }
 
-int flipper_run(int_source& in, const output& out, std::FILE* err)
+int flipper_run(int_source& in, const output& out, std::FILE* err, const storage_steps& steps)
 {
     std::uint64_t number = 0;
     if (!read_count(in, err, number))
@@ -235,7 +234,7 @@ int flipper_run(int_source& in, const output& out, std::FILE* err)
     std::size_t size = 0;
     std::vector<char> piece;
     try {
-        const scan_status status = read_numbers(in, number, mass, size);
+        const scan_status status = read_numbers(in, number, mass, size, steps);
         if (status != scan_status::ok)
             return report_short_input(err, number, size, status, in.error);
         // A number takes at most 12 bytes, and the last store 16.

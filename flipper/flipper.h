@@ -57,6 +57,19 @@ bool read_count(int_source& in, std::FILE* err, std::uint64_t& number);
 int report_short_input(std::FILE* err, std::uint64_t number, std::uint64_t read,
                        scan_status status, int error);
 
+// The stages through which the stream path's room for the numbers grows
+// (see flipper.cpp): numbers in its first block, from malloc, doubled up
+// to mapped_from; then a mapping of its own for reservation numbers,
+// aligned to and made of whole huge_page bytes, doubled with mremap past
+// that.  Tests make them small, so that small inputs reach every stage.
+struct storage_steps {
+    std::size_t first = 1024;
+    std::size_t mapped_from = std::size_t{1} << 20;
+    std::size_t reservation = std::size_t{1} << 26;
+    std::size_t huge_page = std::size_t{2} << 20;
+};
+
 // The whole program over an input and an output; returns the exit status.
 // This is the stream path: the input is read once, front to back.
-int flipper_run(int_source& in, const output& out, std::FILE* err);
+int flipper_run(int_source& in, const output& out, std::FILE* err,
+                const storage_steps& steps = {});
