@@ -2,6 +2,7 @@
 // standard input, the exact bytes expected on standard output and on
 // standard error, and the exit status.  Every row runs twice, once with
 // standard input a pipe and once a regular file.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -120,6 +121,16 @@ const std::vector<row> rows = {
      "flipper: expected 2 numbers, read 1: a token is not a number\n", 1},
     {"flipper_number_out_of_range", FLIPPER, "3 1 2147483648 3", "",
      "flipper: expected 3 numbers, read 1: a number is outside the 32-bit range\n", 1},
+    // Past the first block of the numbers' room, so that the count read
+    // is that of every block, not only the last.
+    {"flipper_short_input_past_the_first_block", FLIPPER,
+     [] {
+         std::string input = "2000";
+         for (int i = 0; i < 1500; ++i)
+             input += " 5";
+         return input;
+     }(),
+     "", "flipper: expected 2000 numbers, read 1500: the input ended\n", 1},
 };
 
 void PrintTo(const row& r, std::ostream* os) { *os << r.name; }
@@ -153,8 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
 // a file alike; a file's offset must be left just past the last byte
 // read, as head(1) leaves it, so that the next reader of the file gets
 // the rest.
-struct long_row {
-    const char* name;
+struct long_case {
     std::string input;
     std::string out;
     std::string err;
@@ -162,11 +172,25 @@ struct long_row {
     long long offset;  // where a file's offset is left
 };
 
+// Each row makes its input when it runs: megabytes of text made at start
+// would be made again by every test process (each test runs in one of
+// its own), under an emulator too.
+struct long_row {
+    const char* name;
+    long_case (*make)();
+};
+
+// Numbers spread over the whole 32-bit range, of every length.
+std::int32_t spread(int i)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(i) * 2654435761u) >> (i % 31);
+}
+
 std::string numbers_text(int count)
 {
     std::string text;
     for (int i = 0; i < count; ++i)
-        text += ' ' + std::to_string(i * 5003LL - 1000000000);
+        text += ' ' + std::to_string(spread(i));
     return text;
 }
 
@@ -174,31 +198,54 @@ std::string reversed_text(int count)
 {
     std::string text;
     for (int i = count - 1; i >= 0; --i)
-        text += std::to_string(i * 5003LL - 1000000000) + ' ';
+        text += std::to_string(spread(i)) + ' ';
     return text;
 }
 
 constexpr int long_count = 400000;  // about 3.7 MB of text
-const std::string long_numbers = numbers_text(long_count);
-const std::string long_head = std::to_string(long_count);
+
+long long length(const std::string& text) { return static_cast<long long>(text.size()); }
 
 const std::vector<long_row> long_rows = {
-    {"all_of_them", long_head + long_numbers, reversed_text(long_count), "", 0,
-     static_cast<long long>(long_head.size() + long_numbers.size())},
-    {"the_rest_left_for_the_next_reader", long_head + long_numbers + " and the rest\n",
-     reversed_text(long_count), "", 0,
-     static_cast<long long>(long_head.size() + long_numbers.size())},
-    {"fewer_than_all", "1000" + long_numbers, reversed_text(1000), "", 0,
-     static_cast<long long>(4 + numbers_text(1000).size())},
-    {"one_more_than_there_are", std::to_string(long_count + 1) + long_numbers, "",
-     "flipper: expected 400001 numbers, read 400000: the input ended\n", 1,
-     static_cast<long long>(6 + long_numbers.size())},
-    {"a_word_in_the_middle", long_head + numbers_text(200000) + " x" + numbers_text(200000), "",
-     "flipper: expected 400000 numbers, read 200000: a token is not a number\n", 1,
-     static_cast<long long>(long_head.size() + numbers_text(200000).size() + 1)},
-    {"out_of_range_at_the_end", long_head + numbers_text(long_count - 1) + " -2147483649", "",
-     "flipper: expected 400000 numbers, read 399999: a number is outside the 32-bit range\n", 1,
-     static_cast<long long>(long_head.size() + numbers_text(long_count - 1).size() + 12)},
+    {"all_of_them", [] {
+         const std::string input = "400000" + numbers_text(long_count);
+         return long_case{input, reversed_text(long_count), "", 0, length(input)};
+     }},
+    {"the_rest_left_for_the_next_reader", [] {
+         const std::string numbers = "400000" + numbers_text(long_count);
+         return long_case{numbers + " and the rest\n", reversed_text(long_count), "", 0,
+                          length(numbers)};
+     }},
+    {"fewer_than_all", [] {
+         return long_case{"1000" + numbers_text(long_count), reversed_text(1000), "", 0,
+                          length("1000" + numbers_text(1000))};
+     }},
+    {"one_more_than_there_are", [] {
+         const std::string input = "400001" + numbers_text(long_count);
+         return long_case{input, "", "flipper: expected 400001 numbers, read 400000: the input ended\n",
+                          1, length(input)};
+     }},
+    {"a_word_in_the_middle", [] {
+         const std::string before = "400000" + numbers_text(200000) + ' ';
+         return long_case{before + 'x' + numbers_text(200000), "",
+                          "flipper: expected 400000 numbers, read 200000: a token is not a number\n",
+                          1, length(before)};
+     }},
+    // Past 2^20 numbers on the stream path, where they move into a
+    // mapping of their own.
+    {"one_more_than_three_million", [] {
+         const std::string input = "3000001" + numbers_text(3000000);
+         return long_case{input, "",
+                          "flipper: expected 3000001 numbers, read 3000000: the input ended\n", 1,
+                          length(input)};
+     }},
+    {"out_of_range_at_the_end", [] {
+         const std::string input = "400000" + numbers_text(long_count - 1) + " -2147483649";
+         return long_case{input, "",
+                          "flipper: expected 400000 numbers, read 399999: a number is outside "
+                          "the 32-bit range\n",
+                          1, length(input)};
+     }},
 };
 
 void PrintTo(const long_row& r, std::ostream* os) { *os << r.name; }
@@ -207,9 +254,10 @@ class long_inputs : public testing::TestWithParam<std::tuple<long_row, via>> {};
 
 TEST_P(long_inputs, row)
 {
-    const auto& [r, how] = GetParam();
+    const auto& [row, how] = GetParam();
     if (how == via::file && std::string_view(EMULATOR).find("qemu-i386") != std::string_view::npos)
         GTEST_SKIP() << "qemu-i386 cannot start a thread";
+    const long_case r = row.make();
     run_options options;
     options.in = how == via::pipe ? stdin_kind::pipe : stdin_kind::file;
     run_result got = run_program(FLIPPER, r.input, options);
@@ -456,6 +504,9 @@ const std::vector<memory_row> memory_rows = {
     {"stacker_out_of_memory", STACKER, 64 * mib, "", "1 1 ", "",
      "stacker: out of memory\n", 1},
     {"flipper_out_of_memory", FLIPPER, 64 * mib, "1000000000 ", "1 ", "",
+     "flipper: out of memory\n", 1},
+    // Below 2^20 numbers the room grows from malloc alone.
+    {"flipper_out_of_memory_in_malloc_growth", FLIPPER, 7936 << 10, "1000000 ", "1 ", "",
      "flipper: out of memory\n", 1},
     // A count that claims far more than is there fails on what was read,
     // in the memory a short input needs, rather than setting aside room

@@ -112,6 +112,36 @@ long_run long_run_of(std::size_t count)
     return r;
 }
 
+// Every stage of the storage's growth, made small: the first block, its
+// doubling, the move into a mapping and the mapping's growth by mremap,
+// each several times over, must keep every number.  Sixteen of the
+// system's pages stand for the huge page, so that the kernel's mappings
+// are not all aligned to it, and the mapping holds that many bytes of
+// numbers and doubles from there.
+TEST(flipper, every_stage_of_the_storage_keeps_the_numbers)
+{
+    const auto page = 16 * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const storage_steps small{4, 16, 64, page};
+    const std::size_t per_page = page / sizeof(std::int32_t);
+    for (std::size_t count : {std::size_t{3}, std::size_t{4}, std::size_t{5}, std::size_t{15},
+                              std::size_t{16}, std::size_t{17}, per_page, per_page + 1,
+                              9 * per_page + 5}) {
+        std::string input = std::to_string(count), expected;
+        for (std::size_t i = 0; i < count; ++i)
+            input += ' ' + std::to_string(i * 7 + 1);
+        for (std::size_t i = count; i-- > 0;)
+            expected += std::to_string(i * 7 + 1) + ' ';
+        static int_source source;
+        source_from_memory(source, input.data(), input.size());
+        const captured got = capture([&](const output& out, std::FILE* err) {
+            return flipper_run(source, out, err, small);
+        });
+        EXPECT_EQ(got.status, 0) << count;
+        EXPECT_EQ(got.err, "") << count;
+        EXPECT_TRUE(got.out == expected) << count;
+    }
+}
+
 TEST(flipper, output_longer_than_one_piece_loses_nothing)
 {
     const long_run r = long_run_of(400000);
