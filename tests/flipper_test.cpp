@@ -153,28 +153,42 @@ TEST(flipper, output_longer_than_one_piece_loses_nothing)
                                        << r.expected.size();
 }
 
-TEST(flipper, a_failed_piece_ends_the_run)
-{
-    const long_run r = long_run_of(400000);
-    for (int at : {1, 2}) {
-        plan_write_fault(write_fault::fail, at);
-        const captured got = run_on(r.input, faulty_write);
-        EXPECT_EQ(got.status, 1) << at;
-        EXPECT_EQ(got.err, "flipper: write error: Input/output error\n") << at;
-        EXPECT_EQ(got.out, r.expected.substr(0, got.out.size())) << at;
-        EXPECT_LT(got.out.size(), r.expected.size()) << at;
-    }
-}
+// A write that fails ends the run with its reason, after a prefix of the
+// output; one that writes less than it was given, or is interrupted by a
+// signal before writing anything, is carried on; one that writes nothing
+// and says nothing is a full device, and is not taken for progress (that
+// would spin for ever).
+struct write_row {
+    write_fault kind;
+    int status;
+    const char* err;
+};
 
-TEST(flipper, a_short_write_is_continued)
+const std::vector<write_row> write_rows = {
+    {write_fault::fail, 1, "flipper: write error: Input/output error\n"},
+    {write_fault::short_write, 0, ""},
+    {write_fault::interrupted, 0, ""},
+    {write_fault::nothing, 1, "flipper: write error: No space left on device\n"},
+};
+
+TEST(flipper, write_faults_on_every_piece)
 {
     const long_run r = long_run_of(400000);
-    for (int at : {1, 2, 3}) {
-        plan_write_fault(write_fault::short_write, at);
-        const captured got = run_on(r.input, faulty_write);
-        EXPECT_EQ(got.status, 0) << at;
-        EXPECT_TRUE(got.out == r.expected) << at;
-    }
+    for (const write_row& row : write_rows)
+        for (int at : {1, 2, 3}) {
+            plan_write_fault(row.kind, at);
+            const captured got = run_on(r.input, faulty_write);
+            const std::string what =
+                "fault " + std::to_string(static_cast<int>(row.kind)) + " at " + std::to_string(at);
+            EXPECT_EQ(got.status, row.status) << what;
+            EXPECT_EQ(got.err, row.err) << what;
+            if (row.status == 0) {
+                EXPECT_TRUE(got.out == r.expected) << what;
+            } else {
+                EXPECT_EQ(got.out, r.expected.substr(0, got.out.size())) << what;
+                EXPECT_LT(got.out.size(), r.expected.size()) << what;
+            }
+        }
 }
 
 // Nothing past the count's last number is read: the input stays where a

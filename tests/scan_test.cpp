@@ -21,23 +21,34 @@ namespace {
 
 // One token of text against the reference: the status, the value, and
 // (unless it is not a number, where scanf's position is not defined) the
-// bytes consumed; a failed scan leaves the value as it was.
+// bytes consumed; a failed scan leaves the value as it was.  Each token
+// is scanned twice: at the start of an empty block, which only the slow
+// path answers, and after a number in the same block, where the inlined
+// path answers what it can.
 template <typename T>
-void expect_as_reference(const std::string& text)
+void expect_as_reference(const std::string& token)
 {
-    static int_source source;
-    source_from_memory(source, text.data(), text.size());
-    T value = 11;
-    const scan_status status = scan_int(source, value);
-    const reference_token expected = reference_scan<T>(text, 0);
-    ASSERT_TRUE(agrees(status, expected))
-        << '"' << text << "\" as " << 8 * sizeof(T) << "-bit: status " << int(status);
-    if (status == scan_status::ok)
-        EXPECT_EQ(value, expected.value) << '"' << text << '"';
-    else
-        EXPECT_EQ(value, 11) << "value changed on failure: \"" << text << '"';
-    if (status != scan_status::not_number) {
-        EXPECT_EQ(consumed(source), expected.used) << '"' << text << '"';
+    for (const std::string prefix : {"", "7 "}) {
+        const std::string text = prefix + token;
+        static int_source source;
+        source_from_memory(source, text.data(), text.size());
+        T value = 11;
+        if (!prefix.empty()) {
+            ASSERT_EQ(scan_int(source, value), scan_status::ok);
+            ASSERT_EQ(value, 7);
+            value = 11;
+        }
+        const scan_status status = scan_int(source, value);
+        const reference_token expected = reference_scan<T>(text, prefix.size());
+        ASSERT_TRUE(agrees(status, expected))
+            << '"' << text << "\" as " << 8 * sizeof(T) << "-bit: status " << int(status);
+        if (status == scan_status::ok)
+            EXPECT_EQ(value, expected.value) << '"' << text << '"';
+        else
+            EXPECT_EQ(value, 11) << "value changed on failure: \"" << text << '"';
+        if (status != scan_status::not_number) {
+            EXPECT_EQ(consumed(source) - prefix.size(), expected.used) << '"' << text << '"';
+        }
     }
 }
 
@@ -84,6 +95,53 @@ TEST(scan, only_c_white_space_is_skipped)
     for (int byte = 0; byte < 256; ++byte) {
         const std::string text = std::string(1, static_cast<char>(byte)) + "7";
         expect_as_reference<std::int32_t>(text);
+    }
+}
+
+// Many numbers read at once from text, against the reference read one
+// by one: the values, how many, and the status after the last.  A first
+// number is read alone, so that the block is full when the many are
+// read, and the window of short numbers is tried at once.
+void expect_many_as_reference(const std::string& numbers)
+{
+    const std::string text = "0 " + numbers;
+    std::vector<std::int32_t> expected;
+    reference_token last{};
+    for (std::size_t from = 1;;) {
+        last = reference_scan<std::int32_t>(text, from);
+        if (last.kind != reference_token::ok)
+            break;
+        expected.push_back(static_cast<std::int32_t>(last.value));
+        from += last.used;
+    }
+    static int_source source;
+    source_from_memory(source, text.data(), text.size());
+    std::int32_t first = 11;
+    ASSERT_EQ(scan_int(source, first), scan_status::ok);
+    std::vector<std::int32_t> got(expected.size() + 8);
+    std::size_t read = 0;
+    unsigned pause = 0;
+    const scan_status status = scan_many(source, got.data(), got.size(), read, pause);
+    got.resize(read);
+    EXPECT_EQ(got, expected) << '"' << text << '"';
+    EXPECT_TRUE(agrees(status, last)) << '"' << text << "\": status " << int(status);
+}
+
+// Every byte value right before a number and right after one, on every
+// way in: the slow path and the inlined one (expect_as_reference), and a
+// window of short numbers with the byte among them (scan_many).  Only
+// the six white-space bytes and the ten digits may count as either.
+TEST(scan, every_byte_next_to_a_number_on_every_path)
+{
+    for (int byte = 0; byte < 256; ++byte) {
+        const std::string b(1, static_cast<char>(byte));
+        for (const std::string& token : {b + "123", "123" + b + "4", "-5" + b, b + "+6"}) {
+            expect_as_reference<std::int32_t>(token);
+            expect_many_as_reference("1 2 3 " + token + " 7 8 9 10 11 12");
+            expect_many_as_reference("12345 " + token + " 12345678 9");
+        }
+        if (HasFailure())
+            return;
     }
 }
 

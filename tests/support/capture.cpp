@@ -87,9 +87,17 @@ ssize_t faulty_write(int fd, const void* data, std::size_t size)
 {
     if (--calls_to_fault != 0)
         return write(fd, data, size);
-    if (planned_kind == write_fault::fail) {
+    switch (planned_kind) {
+    case write_fault::fail:
         errno = EIO;
         return -1;
+    case write_fault::interrupted:
+        errno = EINTR;
+        return -1;
+    case write_fault::nothing:
+        return 0;
+    case write_fault::short_write:
+        break;
     }
     return write(fd, data, size > 1 ? size / 2 : size);
 }

@@ -28,9 +28,11 @@ captured capture(const std::function<int(const output&, std::FILE*)>& run,
 captured capture_stream(const std::function<int(std::FILE*, std::FILE*)>& run);
 
 // A write(2) that goes wrong once: the call numbered at (from 1) after
-// plan_write_fault fails with EIO, or writes only half of what it is
-// given (at least one byte); every other call is write(2) itself.
-enum class write_fault { fail, short_write };
+// plan_write_fault fails with EIO, writes only half of what it is given
+// (at least one byte), is interrupted by a signal before writing
+// anything (EINTR), or writes nothing and returns 0; every other call is
+// write(2) itself.
+enum class write_fault { fail, short_write, interrupted, nothing };
 void plan_write_fault(write_fault kind, int at);
 ssize_t faulty_write(int fd, const void* data, std::size_t size);
 
