@@ -32,7 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        static_cast<std::int32_t>(strength.value)});
         from += weight.used + strength.used;
     }
-    std::stable_sort(men.begin(), men.end(), special_sort_function);
+    // The oracle's own order, not the program's comparator: by weight
+    // alone, ties in input order.
+    std::stable_sort(men.begin(), men.end(),
+                     [](const man& a, const man& b) { return a.weight < b.weight; });
     std::string expected;
     for (const man& m : men)
         expected += std::to_string(m.weight) + '-' + std::to_string(m.strength) + '\n';
