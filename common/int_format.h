@@ -70,7 +70,7 @@ inline char* put_decimal(char* at, std::int32_t value)
         // g++ keeps the product in the registers the multiply uses,
         // instead of moving it out and back for every pair.
         std::uint64_t pairs[4];  // 0 to 99 each
-#if defined(__SIZEOF_INT128__)
+#if defined(__SIZEOF_INT128__) && !defined(SMALLTOOLS_NO_INT128)
         // The fraction fills a 64-bit word, so one widening multiply
         // gives the next pair in its high half and the fraction that is
         // left in its low half, with no masking.  Bounds: the constant is
@@ -78,7 +78,8 @@ inline char* put_decimal(char* at, std::int32_t value)
         // fraction is too large by less than 2^32 / 2^64 < 2.4 * 10^-10,
         // which the four multiplications bring to below 0.024 of the last
         // digit's unit, and at each earlier pair below its gap to the
-        // next: no digit changes (checked on all 2^32 values).
+        // next: no digit changes (tests/format_exhaustive.cpp checks all
+        // 2^32 values).
         __extension__ using wide = unsigned __int128;
         wide product = wide{n} * 184467440738;
         const auto top = static_cast<std::uint32_t>(product >> 64);
@@ -92,7 +93,9 @@ inline char* put_decimal(char* at, std::int32_t value)
         // 0.25, so for n < 2^32 the fraction is too large by less than
         // 2^32 * 0.25 / 2^57 < 10^-8, which the four multiplications bring
         // to below 0.73 of the last digit's unit: no digit changes
-        // (checked on all 2^32 values).  n times the constant is below
+        // (tests/format_exhaustive.cpp checks all 2^32 values in this
+        // form too, built with SMALLTOOLS_NO_INT128).  n times the
+        // constant is below
         // 2^63, the fraction times 100 below 2^64.
         constexpr std::uint64_t fraction = (std::uint64_t{1} << 57) - 1;
         std::uint64_t fixed = std::uint64_t{n} * 1441151881;
