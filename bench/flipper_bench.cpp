@@ -46,7 +46,12 @@ void scan(benchmark::State& state)
         scan_int(source, number);
         std::size_t read = 0;
         unsigned pause = 0;
-        benchmark::DoNotOptimize(scan_many(source, values.data(), values.size(), read, pause));
+        // A scan that stopped early would report a fast figure.
+        if (scan_many(source, values.data(), values.size(), read, pause) != scan_status::ok ||
+            read != count) {
+            state.SkipWithError("the scan stopped early");
+            return;
+        }
         benchmark::DoNotOptimize(values.data());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
@@ -75,7 +80,10 @@ void run(benchmark::State& state)
     const int sink = open("/dev/null", O_WRONLY);
     for (auto _ : state) {
         source_from_memory(source, text.data(), text.size());
-        benchmark::DoNotOptimize(flipper_run(source, output{sink}, stderr));
+        if (flipper_run(source, output{sink}, stderr) != 0) {
+            state.SkipWithError("the run failed");
+            break;
+        }
     }
     close(sink);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));

@@ -538,6 +538,13 @@ TEST_P(memory, row)
 
 INSTANTIATE_TEST_SUITE_P(e2e, memory, testing::ValuesIn(memory_rows),
                          [](const auto& info) { return std::string(info.param.name); });
+#else
+// Said where it is so, rather than left out without a word.
+TEST(memory, rows_left_out)
+{
+    GTEST_SKIP() << "the memory-limit rows are not built here: the sanitizers reserve far "
+                    "more address space than their limits allow";
+}
 #endif
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -271,11 +272,20 @@ TEST(scan, input_ends_at_the_first_read_of_nothing)
     close(fd);
 }
 
-void on_signal(int) {}
+volatile sig_atomic_t signals_seen = 0;
+void on_signal(int) { signals_seen = signals_seen + 1; }
 
-// A signal that interrupts a read is not a read error: a handler without
-// SA_RESTART makes read fail with EINTR, and the number written after it
-// must still be read.
+// Whether thread tid of this process is asleep in the kernel: the state
+// field of its stat line, after the name in parentheses, is S.
+bool asleep(pid_t tid)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t name_end = line.rfind(')');
+    return name_end != std::string::npos && line.compare(name_end, 3, ") S") == 0;
+}
+
 TEST(scan, read_interrupted_by_a_signal_goes_on)
 {
 #if defined(EMULATED) && defined(__i386__)
@@ -290,10 +300,20 @@ TEST(scan, read_interrupted_by_a_signal_goes_on)
     int pipe_fds[2];
     ASSERT_EQ(pipe(pipe_fds), 0);
     const pthread_t reader = pthread_self();
+    const pid_t reader_tid = gettid();
+    signals_seen = 0;
+    bool slept_in_read = false;
+    // The signal goes only once the reader sleeps, waiting for input that
+    // has not been written yet: so it comes during the read.  The input
+    // follows once the handler has run.
     std::thread writer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        using namespace std::chrono_literals;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!(slept_in_read = asleep(reader_tid)) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
         pthread_kill(reader, SIGUSR1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        while (signals_seen == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
         ASSERT_EQ(write(pipe_fds[1], "42 ", 3), 3);
         close(pipe_fds[1]);
     });
@@ -303,6 +323,8 @@ TEST(scan, read_interrupted_by_a_signal_goes_on)
     EXPECT_EQ(scan_int(source, value), scan_status::ok) << "error " << source.error;
     EXPECT_EQ(value, 42);
     writer.join();
+    EXPECT_TRUE(slept_in_read) << "the reader never blocked in its read";
+    EXPECT_EQ(signals_seen, 1);
     close(pipe_fds[0]);
     sigaction(SIGUSR1, &before, nullptr);
 }
