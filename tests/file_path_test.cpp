@@ -302,7 +302,8 @@ TEST(file_path, numbers_without_white_space_take_the_stream_path)
 }
 
 // A failed write stops the run, with what went out before it a prefix of
-// the output; a short write is carried on.
+// the output; a short write is carried on.  Either way every number was
+// read, and the offset is left past the last, as on the stream path.
 TEST(file_path, write_faults)
 {
     SKIP_WITHOUT_THREADS();
@@ -320,6 +321,7 @@ TEST(file_path, write_faults)
             plan_write_fault(kind, at);
             const file_run got = run_file(fd, options, faulty_write);
             close(fd);
+            EXPECT_EQ(got.offset, static_cast<long long>(input.size())) << at;
             if (kind == write_fault::fail) {
                 EXPECT_EQ(got.got.status, 1) << at;
                 EXPECT_EQ(got.got.err, "flipper: write error: Input/output error\n") << at;

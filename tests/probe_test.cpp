@@ -46,8 +46,10 @@ TEST(probe, address_line_is_the_low_32_bits_signed)
 {
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     std::vector<std::uint64_t> wanted = {0x10000000, 0x70000000, 0x80000000, 0xB0000000};
+    // High ones too where addresses are 64-bit: the sanitizers keep most
+    // of the low ones for themselves.
     if (sizeof(void*) == 8)
-        wanted.insert(wanted.end(), {0x170000000, 0x3FB0000000});
+        wanted.insert(wanted.end(), {0x170000000, 0x3FB0000000, 0x5A0010000000, 0x5A0090000000});
     bool bit_31[2] = {false, false};
     for (const std::uint64_t address : wanted) {
         void* const where = reinterpret_cast<void*>(static_cast<std::uintptr_t>(address));
