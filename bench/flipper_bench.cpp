@@ -45,9 +45,9 @@ void scan(benchmark::State& state)
         std::int64_t number = 0;
         scan_int(source, number);
         std::size_t read = 0;
-        unsigned pause = 0;
+        many_state many;
         // A scan that stopped early would report a fast figure.
-        if (scan_many(source, values.data(), values.size(), read, pause) != scan_status::ok ||
+        if (scan_many(source, values.data(), values.size(), read, many) != scan_status::ok ||
             read != count) {
             state.SkipWithError("the scan stopped early");
             return;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -48,8 +49,16 @@ inline constexpr auto top_texts = [] {
     return texts;
 }();
 
+// How far from where it starts put_decimal may store, past the end of
+// what it writes: its widest stores end after a sign, the top two digits
+// and four pairs (nine or ten digits), or after a sign and one 8-byte
+// store (up to eight), or a sign and the top text's 4-byte store.
+inline constexpr std::size_t decimal_room = 1 + 2 + 4 * 2;
+static_assert(decimal_room >= 1 + sizeof(std::uint64_t) &&
+              decimal_room >= 1 + sizeof(std::uint32_t));
+
 // Writes value in decimal at at and returns the end of what it wrote.  It
-// may store up to 16 bytes from at, past that end.
+// may store up to decimal_room bytes from at, past that end.
 inline char* put_decimal(char* at, std::int32_t value)
 {
     // Random numbers come in random signs, so the sign costs no branch:
@@ -125,4 +134,45 @@ inline char* put_decimal(char* at, std::int32_t value)
     const unsigned leading = static_cast<unsigned>(std::countr_zero(digits)) / 8;
     store_le64(at, (digits >> (8 * leading)) + zeros);
     return at + 8 - leading;
+}
+
+// The text of each number from -99 to 99 with its space, the first byte
+// lowest, and its length above it: the commonest numbers in input of
+// short numbers, each written with one load and one store.
+inline constexpr auto small_texts = [] {
+    std::array<std::uint64_t, 199> texts{};
+    for (int value = -99; value <= 99; ++value) {
+        const unsigned n = static_cast<unsigned>(value < 0 ? -value : value);
+        std::uint64_t text = 0;
+        unsigned length = 0;
+        auto put = [&](unsigned c) { text |= std::uint64_t{c} << (8 * length++); };
+        if (value < 0)
+            put('-');
+        if (n >= 10)
+            put('0' + n / 10);
+        put('0' + n % 10);
+        put(' ');
+        texts[static_cast<std::size_t>(value + 99)] = text | std::uint64_t{length} << 32;
+    }
+    return texts;
+}();
+
+// How far from where it starts put_number may store: a number and its
+// space, or the 4-byte store of a short number's text.
+inline constexpr std::size_t number_room = decimal_room + 1;
+static_assert(number_room >= sizeof(std::uint32_t));
+
+// Writes value in decimal and one space at at, and returns the end of what
+// it wrote, at most number_room bytes on.  It may store past that end, up
+// to number_room bytes from at.
+inline char* put_number(char* at, std::int32_t value)
+{
+    if (static_cast<std::uint32_t>(value) + 99 < 199) {
+        const std::uint64_t text = small_texts[static_cast<std::uint32_t>(value) + 99];
+        store_le32(at, static_cast<std::uint32_t>(text));
+        return at + (text >> 32);
+    }
+    at = put_decimal(at, value);
+    *at = ' ';
+    return at + 1;
 }

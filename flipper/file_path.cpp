@@ -36,9 +36,6 @@ constexpr unsigned ranges_per_worker = 4;
 constexpr unsigned slots_per_worker = 2;
 // Pass 1 scans into this and throws the numbers away.
 constexpr std::size_t scratch_numbers = 4096;
-// put_number stores up to 16 bytes from where a number starts and writes
-// at most 12 (a sign, ten digits and the space).
-constexpr std::size_t text_per_number = 12, text_margin = 16;
 
 unsigned usable_cpus()
 {
@@ -135,10 +132,10 @@ void count_range(const layout& l, std::uint64_t i, int_source& source, range_cou
         return;
     source_from_range(source, l.fd, r.start, r.end);
     std::int32_t scratch[scratch_numbers];
-    unsigned pause = 0;
+    many_state many;
     do {
         std::size_t read = 0;
-        r.status = scan_many(source, scratch, scratch_numbers, read, pause);
+        r.status = scan_many(source, scratch, scratch_numbers, read, many);
         r.count += read;
     } while (r.status == scan_status::ok);
     r.error = source.error;
@@ -206,13 +203,13 @@ void make_text(const layout& l, const range_plan& p, worker_state& w, slot& s,
     int_source& source = w.source;
     source_from_range(source, l.fd, p.start, p.end);
     std::size_t read = 0;
-    unsigned pause = 0;
-    scan_status status = scan_many(source, mass, count, read, pause);
+    many_state many;
+    scan_status status = scan_many(source, mass, count, read, many);
     stop = p.start + consumed(source);
     std::uint64_t total = read;
     while (status == scan_status::ok) {
         std::int32_t scratch[scratch_numbers];
-        status = scan_many(source, scratch, scratch_numbers, read, pause);
+        status = scan_many(source, scratch, scratch_numbers, read, many);
         total += read;
     }
     if (source.error != 0) {
@@ -226,7 +223,7 @@ void make_text(const layout& l, const range_plan& p, worker_state& w, slot& s,
         return;
     }
     revers(count, mass);
-    char* const begin = s.text.room(text_per_number * count + text_margin);
+    char* const begin = s.text.room(number_room * count);
     char* at = begin;
     for (std::size_t i = 0; i < count; ++i)
         at = put_number(at, mass[i]);

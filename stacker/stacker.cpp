@@ -30,9 +30,10 @@ std::vector<std::int64_t> fit_sum_maxima(const std::vector<man>& vman)
     return maxima;
 }
 
-enum class read_result { done, read_error };
-
-read_result read_men(int_source& in, std::vector<man>& vman)
+// Reads men into vman until the list ends: at a strength of 0, at the
+// end of the input, or at anything that is not a 32-bit integer.  Only a
+// read error is a failure.
+scan_status read_men(int_source& in, std::vector<man>& vman)
 {
     man _man;
     for (;;) {
@@ -40,11 +41,9 @@ read_result read_men(int_source& in, std::vector<man>& vman)
         if (status == scan_status::ok)
             status = scan_int(in, _man.strength);
         if (status == scan_status::read_error)
-            return read_result::read_error;
-        // Anything that is not a 32-bit integer ends the list, as the end
-        // of the input does.
+            return status;
         if (status != scan_status::ok || _man.strength == 0)
-            return read_result::done;
+            return scan_status::ok;
         vman.push_back(_man);
     }
 }
@@ -95,7 +94,7 @@ int stacker_run(int_source& in, const output& out, std::FILE* err)
     std::vector<man> vman;
     std::size_t height;
     try {
-        if (read_men(in, vman) == read_result::read_error)
+        if (read_men(in, vman) == scan_status::read_error)
             return report_failure(err, program, "read error", in.error);
         // Stable, so men of equal weight stay in input order on every
         // standard library; the lambda lets the comparison be inlined.
@@ -111,9 +110,10 @@ int stacker_run(int_source& in, const output& out, std::FILE* err)
         return report_failure(err, program, "out of memory");
     }
 
-    // A 32-bit number takes at most 11 characters, "-2147483648", and
-    // put_decimal may store 16 bytes from where it starts.
-    char line[11 + 1 + 16];
+    // The weight, '-', the strength from at most decimal_room bytes on,
+    // and the line end; and the height's at most 20 digits.
+    char line[2 * decimal_room + 2];
+    static_assert(sizeof line >= 20);
     for (std::size_t i = 0; i < vman.size(); ++i) {
         char* at = put_decimal(line, vman[i].weight);
         *at++ = '-';

@@ -121,8 +121,8 @@ void expect_many_as_reference(const std::string& numbers)
     ASSERT_EQ(scan_int(source, first), scan_status::ok);
     std::vector<std::int32_t> got(expected.size() + 8);
     std::size_t read = 0;
-    unsigned pause = 0;
-    const scan_status status = scan_many(source, got.data(), got.size(), read, pause);
+    many_state many;
+    const scan_status status = scan_many(source, got.data(), got.size(), read, many);
     got.resize(read);
     EXPECT_EQ(got, expected) << '"' << text << '"';
     EXPECT_TRUE(agrees(status, last)) << '"' << text << "\": status " << int(status);
@@ -197,8 +197,8 @@ TEST(scan, many_at_once_as_one_by_one)
         }
         std::vector<std::int32_t> got(count);
         std::size_t read = 0;
-        unsigned pause = rng() % 3;
-        const scan_status status = scan_many(many, got.data(), count, read, pause);
+        many_state state{static_cast<unsigned>(rng() % 3)};
+        const scan_status status = scan_many(many, got.data(), count, read, state);
         got.resize(read);
         ASSERT_EQ(status, expected_status) << '"' << text << "\" count " << count;
         ASSERT_EQ(got, expected) << '"' << text << "\" count " << count;

@@ -1,0 +1,148 @@
+// The input as the scanners see it: a block of bytes read from a
+// descriptor (with read, or with pread from a range of a regular file) or
+// taken from memory, ended by a NUL, with a margin on each side.  Every
+// scanner reads its numbers from here and says how each read ended.
+#pragma once
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include <unistd.h>
+
+// The most bytes any scanner loads at once, at a byte of the block or
+// ending at one: a sixteen-byte window (one SSE2 register, or two 64-bit
+// words).  The block's margins are this wide.
+inline constexpr std::size_t widest_load = 16;
+
+struct int_source {
+    int fd;                // -1 when the input is the memory below
+    // When positioned, the bytes [at, limit) of the file fd are read with
+    // pread, and the descriptor's offset is left alone: threads may share
+    // it, each reading a range of its own.
+    bool positioned;
+    std::uint64_t at;
+    std::uint64_t limit;
+    const char* memory;    // what is left of an input given in memory
+    std::size_t memory_left;
+    std::size_t memory_piece;  // the most that one refill takes of it
+    const char* next;      // the first byte of the block not yet consumed
+    const char* end;       // end of the bytes in the block
+    int error;             // errno of the read that failed, 0 while none has
+    bool ended;            // a read has returned 0: nothing more is read
+    std::uint64_t taken;   // bytes brought into the block so far
+    // The block is read into the middle of the buffer.  A NUL follows the
+    // last byte read: it is neither a digit nor white space, so the
+    // scanning loops stop at the end of the block without testing for it on
+    // every byte.  The margin on each side lets a number be looked at
+    // widest_load bytes at a time, from its start or back from its end,
+    // anywhere in the block, without reading outside the array.
+    static constexpr std::size_t block_size = std::size_t{1} << 16;
+    static constexpr std::size_t margin = widest_load;
+    char buffer[margin + block_size + margin];
+};
+
+enum class scan_status {
+    ok,
+    end,         // nothing but white space before the end of the input
+    not_number,  // the next token does not start with digits
+    too_small,   // digits, but below the type's range
+    too_large,   // digits, but above the type's range
+    read_error,  // reading failed; errno is in the source's error
+};
+
+inline void source_from_fd(int_source& source, int fd)
+{
+    source.fd = fd;
+    source.positioned = false;
+    source.at = source.limit = 0;
+    source.memory = nullptr;
+    source.memory_left = 0;
+    source.memory_piece = 0;
+    source.next = source.end = source.buffer + int_source::margin;
+    // The bytes around the block are looked at, though never used.
+    std::memset(source.buffer, 0, sizeof source.buffer);
+    source.error = 0;
+    source.ended = false;
+    source.taken = 0;
+}
+
+// Tests and fuzzers can have the memory come a few bytes at a time, as a
+// pipe may deliver it, to reach the code for numbers split across blocks.
+inline void source_from_memory(int_source& source, const char* data,
+                               std::size_t size, std::size_t piece = SIZE_MAX)
+{
+    source_from_fd(source, -1);
+    source.memory = data;
+    source.memory_left = size;
+    source.memory_piece = piece == 0 ? 1 : piece;
+}
+
+// The bytes [from, to) of the regular file fd.  If the file turns out
+// shorter, the input ends early, with at short of limit.
+inline void source_from_range(int_source& source, int fd, std::uint64_t from, std::uint64_t to)
+{
+    source_from_fd(source, fd);
+    source.positioned = true;
+    source.at = from;
+    source.limit = to;
+}
+
+// Puts the next bytes of the input into the block; false at the end of
+// the input or on a read error.  Kept out of line: it runs once a block,
+// and inlined it crowds the scanning loops out of their registers.
+//
+// The first read that returns 0 ends the input for good, as it does for
+// the C library's streams: at a terminal, Ctrl-D means the end, and what
+// is typed after it is not part of this input.
+[[gnu::noinline]] inline bool refill(int_source& source)
+{
+    constexpr std::size_t room = int_source::block_size;
+    char* const block = source.buffer + int_source::margin;
+    std::size_t got = 0;
+    if (source.ended) {
+        // got stays 0
+    } else if (source.fd < 0) {
+        got = std::min({source.memory_left, source.memory_piece, room});
+        std::memcpy(block, source.memory, got);
+        source.memory += got;
+        source.memory_left -= got;
+    } else if (source.positioned) {
+        const std::uint64_t left = source.limit - source.at;
+        const std::size_t want = left < room ? static_cast<std::size_t>(left) : room;
+        while (want > 0 && source.error == 0) {
+            ssize_t n = pread(source.fd, block, want, static_cast<off_t>(source.at));
+            if (n >= 0) {
+                got = static_cast<std::size_t>(n);
+                break;
+            }
+            if (errno != EINTR)
+                source.error = errno;
+        }
+        source.at += got;
+    } else {
+        while (source.error == 0) {
+            ssize_t n = read(source.fd, block, room);
+            if (n >= 0) {
+                got = static_cast<std::size_t>(n);
+                break;
+            }
+            if (errno != EINTR)
+                source.error = errno;
+        }
+    }
+    source.ended = got == 0 && source.error == 0;
+    source.taken += got;
+    source.next = block;
+    source.end = block + got;
+    block[got] = '\0';
+    return got > 0;
+}
+
+// How many bytes of the input have been consumed.
+inline std::uint64_t consumed(const int_source& source)
+{
+    return source.taken - static_cast<std::uint64_t>(source.end - source.next);
+}

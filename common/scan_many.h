@@ -1,0 +1,142 @@
+// Reading many decimal integers at once, as scan_int would read them one
+// by one, with several short numbers taken from each sixteen-byte window.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "input_block.h"
+#include "scan_one.h"
+#include "scan_primitives.h"
+
+// How many bits of x (below 2^16) are set.  std::popcount is a call to
+// the C library's helper where the processor's instruction is not
+// assumed, as on x86-64 without -mpopcnt; this is a few instructions.
+inline unsigned ones_in_16(unsigned x)
+{
+    x -= (x >> 1) & 0x5555;
+    x = (x & 0x3333) + ((x >> 2) & 0x3333);
+    x = (x + (x >> 4)) & 0x0F0F;
+    return (x + (x >> 8)) & 0x1F;
+}
+
+// Several numbers at once, for input of short numbers without signs:
+// takes every number that lies whole within the sixteen bytes at the
+// cursor, as long as those bytes hold only digits and white space and
+// each number has 1 to 8 digits, up to room numbers.  Returns how many it
+// took, 0 when the window holds anything else; scan_int then takes the
+// next one.  Each number's end comes from the window's bit masks, so one
+// number's position does not wait on the loads and arithmetic of the
+// last, as it does in scan_int.  Bounds: the window may run past the end
+// of the block, but the NUL after the last byte read is neither digit nor
+// space, so such a window takes nothing it should not; 8 digits are below
+// 10^8, in range for any T.  The cursor is never inside a number, so a
+// digit at the window's first byte starts one.
+template <typename T>
+inline std::size_t scan_window(const char*& next, T* out, std::size_t room)
+{
+    const char* const p = next;
+    unsigned digits, spaces;
+    window_classes(p, digits, spaces);
+    if ((digits | spaces) != 0xFFFF)
+        return 0;
+    // The last digit of each number followed by a space in the window,
+    // and the first digit of each run of five or more.
+    unsigned ends = digits & (spaces >> 1);
+    const unsigned two = digits & (digits >> 1), four = two & (two >> 2);
+    if ((four & (digits >> 4)) == 0 && ends != 0 && room >= 8) {
+        // Numbers of up to four digits, at most eight in sixteen bytes,
+        // each read from the window's tables at its end.  Eight are
+        // stored whatever the count, so that no branch depends on it;
+        // those past the count are garbage in room that is free.
+        alignas(16) std::uint8_t low[16], high[16];
+        window_pairs(p, low, high);
+        const std::size_t taken = ones_in_16(ends);
+        next = p + 32 - std::countl_zero(ends);
+        for (unsigned i = 0; i < 8; ++i) {
+            // The bit above the window makes ends never 0 here, so the
+            // compiler has no case of its own to branch to.
+            const unsigned end = static_cast<unsigned>(std::countr_zero(ends | 0x10000)) & 15;
+            ends &= ends - 1;
+            out[i] = static_cast<T>(low[end] + 100 * high[end]);
+        }
+        return taken;
+    }
+    std::size_t taken = 0;
+    unsigned at = 0;
+    while (taken < room) {
+        const unsigned rest = digits >> at;
+        if (rest == 0)
+            break;
+        const unsigned start = at + static_cast<unsigned>(std::countr_zero(rest));
+        // The run ends at the first space after it.  With none in the
+        // window the number may go on past it: countr_zero then gives 32,
+        // and the length test stops there too.
+        const unsigned length = static_cast<unsigned>(std::countr_zero(spaces >> start));
+        if (length > 8)
+            break;
+        out[taken++] = static_cast<T>(eight_digit_value(leading_digits(p + start, length)));
+        at = start + length;
+    }
+    next = p + at;
+    return taken;
+}
+
+// What scan_many carries from one call to the next over the same input.
+// Where a window takes no number (signs, long numbers), none is tried for
+// the next window_pause numbers, so such input pays for one try in that
+// many.
+struct many_state {
+    unsigned pause = 0;  // numbers to read one by one before the next window
+};
+
+inline constexpr unsigned window_pause = 64;
+
+// Up to count numbers into out, as scan_int would read them one by one,
+// stopping at the first that cannot be read; read says how many were.
+// Short numbers come several to a window (scan_window).
+template <typename T>
+inline scan_status scan_many(int_source& source, T* out, std::size_t count, std::size_t& read,
+                             many_state& state)
+{
+    // The cursor lives in a local, so that it stays in a register from
+    // one number to the next instead of going through memory.
+    const char* next = source.next;
+    const char* end = source.end;
+    unsigned pause = state.pause;
+    T* at = out;
+    T* const last = out + count;
+    while (at != last) {
+        if (pause == 0) {
+            const std::size_t taken = scan_window(next, at, static_cast<std::size_t>(last - at));
+            at += taken;
+            if (taken != 0)
+                continue;
+            pause = window_pause;
+        }
+        // The numbers until the next window, in a loop of their own that
+        // tests nothing else.
+        T* const stop = at + std::min<std::size_t>(pause, static_cast<std::size_t>(last - at));
+        pause -= static_cast<unsigned>(stop - at);
+        for (; at != stop; ++at) {
+            if (!scan_int_here(next, end, *at)) {
+                source.next = next;
+                const scan_status status = scan_int_anywhere(source, *at);
+                if (status != scan_status::ok) {
+                    state.pause = pause;
+                    read = static_cast<std::size_t>(at - out);
+                    return status;
+                }
+                // It may have read another block.
+                next = source.next;
+                end = source.end;
+            }
+        }
+    }
+    source.next = next;
+    state.pause = pause;
+    read = count;
+    return scan_status::ok;
+}

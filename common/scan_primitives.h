@@ -1,0 +1,47 @@
+// What the scanners need of the processor: four operations on the
+// sixteen bytes at a place in the block, each in one of two forms chosen
+// when compiling: SSE2, which every x86-64 processor has
+// (scan_sse2.h), or 64-bit words in plain C++ everywhere else, and on
+// x86-64 too when SMALLTOOLS_PORTABLE is defined (scan_portable.h).
+// Both give the same answers on every input; each loads at most
+// widest_load bytes, starting at p or, for run_value, ending at stop.
+//
+//   unsigned digits_end(const char* p, unsigned& first_non_digit)
+//     Where the digits after the first of the sixteen bytes at p end:
+//     the index of the first byte after it that is not a digit, exact
+//     below 16 when the first byte is a digit or a sign (16 or more when
+//     none of the fifteen is not); and in first_non_digit 1 if the first
+//     byte is not a digit, 0 if it is.  The first byte's kind does not
+//     enter the index, so that where a number ends does not wait on
+//     reading its sign: both come from the same load at once.
+//
+//   void window_classes(const char* p, unsigned& digits, unsigned& spaces)
+//     Which of the sixteen bytes at p are digits and which are white
+//     space, a bit each, the first byte lowest.
+//
+//   void window_pairs(const char* p, std::uint8_t* low, std::uint8_t* high)
+//     For each of the sixteen bytes at p that is a digit, the value of
+//     the last two digits of the run of digits that ends there (low) and
+//     of the two before them in the same run (high; 0 for a shorter
+//     run): a run of up to four digits that ends at byte i is worth
+//     low[i] + 100 * high[i].  The byte before p is taken to be no digit.
+//     Other bytes get values of no use.
+//
+//   std::uint64_t run_value(const char* stop, unsigned length)
+//     The value of the length (1 to 16) digits that end just before stop.
+#pragma once
+
+#include <cstdint>
+
+#include "input_block.h"
+#include "scan_words.h"
+
+#if defined(__SSE2__) && !defined(SMALLTOOLS_PORTABLE)
+#define SMALLTOOLS_SCAN_SSE2 1
+#include "scan_sse2.h"
+#else
+#define SMALLTOOLS_SCAN_SSE2 0
+#include "scan_portable.h"
+#endif
+
+static_assert(widest_load >= 16, "the primitives load sixteen bytes at once");
