@@ -6,14 +6,28 @@
 # New inputs go to a scratch folder, so the committed seeds stay as they are;
 # a crash leaves its input in BUILD_DIR (crash-*, leak-*) and a non-zero exit.
 set -euo pipefail
-if [ $# -lt 2 ] || [ $# -gt 3 ]; then
-    echo "usage: fuzz/run.sh TARGET SECONDS [BUILD_DIR]" >&2
-    exit 2
-fi
+targets="scan tower stacker flipper"
+usage() {
+    echo "usage: fuzz/run.sh TARGET SECONDS [BUILD_DIR]"
+    echo "  TARGET: one of $targets; SECONDS: a whole number above 0"
+}
+case "${1:-}" in
+-h | --help) usage; exit 0 ;;
+esac
+[ $# -ge 2 ] && [ $# -le 3 ] || { usage >&2; exit 2; }
 target=$1
 seconds=$2
+case " $targets " in
+*" $target "*) ;;
+*) echo "fuzz/run.sh: no target $target" >&2; usage >&2; exit 2 ;;
+esac
+case "$seconds" in
+'' | *[!0-9]* | 0) echo "fuzz/run.sh: SECONDS must be a whole number above 0, not $seconds" >&2; exit 2 ;;
+esac
 here=$(cd "$(dirname "$0")" && pwd)
-build=$(realpath "${3:-$here/../build/fuzz}")
+build=${3:-$here/../build/fuzz}
+[ -d "$build" ] || { echo "fuzz/run.sh: no folder $build" >&2; usage >&2; exit 2; }
+build=$(realpath "$build")
 binary=$build/fuzz/${target}_fuzz
 if [ ! -x "$binary" ]; then
     echo "fuzz/run.sh: no $binary; build it with: cmake --preset fuzz && cmake --build --preset fuzz" >&2

@@ -5,9 +5,10 @@
 # Needs clang and llvm-14.
 set -euo pipefail
 usage='usage: tests/coverage.sh [--show FILE]'
-case $# in
-0) ;;
-2) [ "$1" = --show ] || { echo "$usage" >&2; exit 2; } ;;
+case "$#:${1:-}" in
+0:) ;;
+1:-h | 1:--help) echo "$usage"; exit 0 ;;
+2:--show) [ -f "$2" ] || { echo "tests/coverage.sh: no file $2" >&2; exit 2; } ;;
 *) echo "$usage" >&2; exit 2 ;;
 esac
 show=${2:+$(realpath "$2")}

@@ -4,11 +4,19 @@
 # builds in different folders and checks they are byte for byte the same,
 # runs lintian on it, and runs each program from the unpacked package on
 # its example.
-# Usage: tests/package_test.sh [BUILD_DIR]   (default build/release, built)
 # Needs mandoc, dpkg-dev, file and lintian.
 set -euo pipefail
+usage='usage: tests/package_test.sh [BUILD_DIR]   (default build/release, built)'
+case "${1:-}" in
+-h | --help) echo "$usage"; exit 0 ;;
+-*) echo "$usage" >&2; exit 2 ;;
+esac
+[ $# -le 1 ] || { echo "$usage" >&2; exit 2; }
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(realpath "${1:-$root/build/release}")
+build=${1:-$root/build/release}
+[ -f "$build/CMakeCache.txt" ] ||
+    { echo "tests/package_test.sh: $build is not a build folder; build the release preset" >&2; exit 2; }
+build=$(realpath "$build")
 cd "$root"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
