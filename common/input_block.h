@@ -17,6 +17,20 @@
 // words).  The block's margins are this wide.
 inline constexpr std::size_t widest_load = 16;
 
+// What a scan that failed on a token saw of it, for messages: where the
+// token begins, in bytes from the start of the input, and the bytes the
+// scan looked at (a sign and digits, or a sign and the byte that is no
+// digit), at most token_shown of them.  Those bytes are the same however
+// the input was cut into blocks.
+inline constexpr unsigned token_shown = 20;
+
+struct token_seen {
+    std::uint64_t at;
+    char text[token_shown];
+    unsigned length;
+    bool longer;  // the scan looked at more bytes than text holds
+};
+
 struct int_source {
     int fd;                // -1 when the input is the memory below
     // When positioned, the bytes [at, limit) of the file fd are read with
@@ -33,6 +47,8 @@ struct int_source {
     int error;             // errno of the read that failed, 0 while none has
     bool ended;            // a read has returned 0: nothing more is read
     std::uint64_t taken;   // bytes brought into the block so far
+    token_seen token;      // set by the slow scan: where its token began, and on
+                           // a failure what it looked at
     // The block is read into the middle of the buffer.  A NUL follows the
     // last byte read: it is neither a digit nor white space, so the
     // scanning loops stop at the end of the block without testing for it on
@@ -67,6 +83,7 @@ inline void source_from_fd(int_source& source, int fd)
     source.error = 0;
     source.ended = false;
     source.taken = 0;
+    source.token = {};
 }
 
 // Tests and fuzzers can have the memory come a few bytes at a time, as a

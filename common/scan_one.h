@@ -69,6 +69,24 @@ template <typename T>
             return source.error ? scan_status::read_error : scan_status::end;
     }
 
+    // What the scan looks at is kept as it goes, for a message, since a
+    // long number's first bytes are gone once the next block is read.
+    token_seen& token = source.token;
+    token.at = source.taken - static_cast<std::uint64_t>(end - next);
+    token.length = 0;
+    token.longer = false;
+    const char* kept = next;
+    auto keep = [&](const char* to) {
+        for (; kept != to; ++kept) {
+            if (token.length == token_shown) {
+                token.longer = true;
+                kept = to;
+                break;
+            }
+            token.text[token.length++] = *kept;
+        }
+    };
+
     const char sign = *next;
     const bool negative = sign == '-';
     next += negative || sign == '+';
@@ -88,8 +106,15 @@ template <typename T>
         // Unless all sixteen were digits, the run stopped at a byte that is
         // not one, or at the NUL after the block, where the number may go
         // on in the next block.
-        if (length != 16 && (next != end || !more()))
-            break;
+        if (length != 16) {
+            if (next != end)
+                break;
+            keep(next);
+            const bool got = more();
+            kept = next;
+            if (!got)
+                break;
+        }
         length = digit_run(next);
     }
     if (source.error) {
@@ -98,10 +123,14 @@ template <typename T>
     }
     source.next = next;
 
-    if (!any_digit)
+    if (!any_digit) {
+        keep(next + (next != end));  // and the byte that is no digit, if any
         return scan_status::not_number;
-    if (overflow || magnitude > magnitude_limit<T>(negative))
+    }
+    if (overflow || magnitude > magnitude_limit<T>(negative)) {
+        keep(next);
         return negative ? scan_status::too_small : scan_status::too_large;
+    }
     value = signed_value<T>(magnitude, negative);
     return scan_status::ok;
 }

@@ -102,6 +102,14 @@ std::uint64_t find_space(int fd, std::uint64_t from, std::uint64_t until, int& e
     return until;
 }
 
+// Where the scan of a range that ends at end stops reading: past the cut,
+// the white space the next range starts with, so that a failing scan sees
+// the byte after its token as the whole input would.
+std::uint64_t through_cut(const layout& l, std::uint64_t end)
+{
+    return end == l.size ? end : end + 1;
+}
+
 // What pass 1 learns of one range.
 struct range_count {
     std::uint64_t start = 0, end = 0;  // its bytes, [start, end)
@@ -110,6 +118,7 @@ struct range_count {
     scan_status status = scan_status::end;
     int error = 0;
     bool shrunk = false;  // the file ended before the range did
+    token_seen token{};   // what its failing scan saw, at an offset in the file
 };
 
 void count_range(const layout& l, std::uint64_t i, int_source& source, range_count& r)
@@ -130,7 +139,7 @@ void count_range(const layout& l, std::uint64_t i, int_source& source, range_cou
     }
     if (r.start == r.end)
         return;
-    source_from_range(source, l.fd, r.start, r.end);
+    source_from_range(source, l.fd, r.start, through_cut(l, r.end));
     std::int32_t scratch[scratch_numbers];
     many_state many;
     do {
@@ -141,6 +150,8 @@ void count_range(const layout& l, std::uint64_t i, int_source& source, range_cou
     r.error = source.error;
     r.shrunk = r.status == scan_status::end && source.at < source.limit;
     r.stop = r.start + consumed(source);
+    r.token = source.token;
+    r.token.at += r.start;  // an offset in the file
 }
 
 // A range as pass 2 writes it: its bytes, how many of its numbers, and
@@ -201,7 +212,7 @@ void make_text(const layout& l, const range_plan& p, worker_state& w, slot& s,
     const auto count = static_cast<std::size_t>(p.count);
     std::int32_t* const mass = w.mass.room(count);
     int_source& source = w.source;
-    source_from_range(source, l.fd, p.start, p.end);
+    source_from_range(source, l.fd, p.start, through_cut(l, p.end));
     std::size_t read = 0;
     many_state many;
     scan_status status = scan_many(source, mass, count, read, many);
@@ -314,6 +325,7 @@ struct count_outcome {
     std::uint64_t read = 0;  // numbers before the failure, for too_few
     scan_status status = scan_status::end;
     int error = 0;
+    token_seen token{};
     std::uint64_t stop = 0;  // just past what was consumed, for too_few
 };
 
@@ -363,6 +375,7 @@ count_outcome combine_counts(shared_work& w, std::unique_lock<std::mutex>& hold,
             o.read = have;
             o.status = r.status;
             o.error = r.error;
+            o.token = r.token;
             return o;
         }
     }
@@ -437,7 +450,9 @@ bool run_in_ranges(int fd, std::uint64_t start, std::uint64_t size, unsigned wor
     case count_outcome::too_few:
         finish();
         lseek(fd, static_cast<off_t>(counted.stop), SEEK_SET);
-        status = report_short_input(err, number, counted.read, counted.status, counted.error);
+        counted.token.at -= start;  // counted from where flipper began to read
+        status = report_short_input(err, number, counted.read, counted.status, counted.error,
+                                    counted.token);
         return true;
     case count_outcome::changed:
         finish();

@@ -18,33 +18,72 @@ constexpr std::size_t output_piece = std::size_t{1} << 20;
 
 }  // namespace
 
+namespace {
+
+// The bytes a failed scan looked at, as they go into a message: printable
+// ASCII as it is, anything else (and a quote or backslash) escaped, and
+// "..." where there were more.
+std::string shown(const token_seen& token, bool quoted)
+{
+    std::string text = quoted ? "\"" : "";
+    for (unsigned i = 0; i < token.length; ++i) {
+        const auto byte = static_cast<unsigned char>(token.text[i]);
+        if (byte == '"' || byte == '\\') {
+            text += '\\';
+            text += static_cast<char>(byte);
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            text += static_cast<char>(byte);
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            text += escaped;
+        }
+    }
+    if (token.longer)
+        text += "...";
+    if (quoted)
+        text += '"';
+    return text;
+}
+
+std::string at_byte(const token_seen& token)
+{
+    return " at byte " + std::to_string(token.at);
+}
+
+}  // namespace
+
 bool read_count(int_source& in, std::FILE* err, std::uint64_t& number)
 {
     std::int64_t count = 0;
-    const char* what = nullptr;
-    switch (scan_int(in, count)) {
+    // The slow scan, which says where the count began, even when it is
+    // read whole.
+    const scan_status status = scan_int_anywhere(in, count);
+    const token_seen& token = in.token;
+    std::string found;
+    switch (status) {
     case scan_status::ok:
         if (count < 0)
-            what = "expected a count of numbers, found a negative number";
+            found = "the negative number " + std::to_string(count) + at_byte(token);
         break;
     case scan_status::end:
-        what = "expected a count of numbers, found the end of the input";
+        found = "the end of the input";
         break;
     case scan_status::not_number:
-        what = "expected a count of numbers, found something else";
+        found = shown(token, true) + at_byte(token);
         break;
     case scan_status::too_small:
-        what = "expected a count of numbers, found a negative number";
+        found = "the negative number " + shown(token, false) + at_byte(token);
         break;
     case scan_status::too_large:
-        what = "expected a count of numbers, found a number above 9223372036854775807";
+        found = shown(token, false) + at_byte(token) + ", above 9223372036854775807";
         break;
     case scan_status::read_error:
         report_failure(err, program, "read error", in.error);
         return false;
     }
-    if (what != nullptr) {
-        report_failure(err, program, what);
+    if (!found.empty()) {
+        report_failure(err, program, ("expected a count of numbers, found " + found).c_str());
         return false;
     }
     number = static_cast<std::uint64_t>(count);
@@ -52,15 +91,18 @@ bool read_count(int_source& in, std::FILE* err, std::uint64_t& number)
 }
 
 int report_short_input(std::FILE* err, std::uint64_t number, std::uint64_t read,
-                       scan_status status, int error)
+                       scan_status status, int error, const token_seen& token)
 {
     if (status == scan_status::read_error)
         return report_failure(err, program, "read error", error);
-    const char* why = status == scan_status::end          ? "the input ended"
-                      : status == scan_status::not_number ? "a token is not a number"
-                                                          : "a number is outside the 32-bit range";
-    const std::string what = "expected " + std::to_string(number) + " numbers, read " +
-                             std::to_string(read) + ": " + why;
+    std::string what = "expected " + std::to_string(number) + (number == 1 ? " number" : " numbers") +
+                       ", read " + std::to_string(read) + ": ";
+    if (status == scan_status::end)
+        what += "the input ended";
+    else if (status == scan_status::not_number)
+        what += shown(token, true) + at_byte(token) + " is not a number";
+    else
+        what += shown(token, false) + at_byte(token) + " is outside the 32-bit range";
     return report_failure(err, program, what.c_str());
 }
 
@@ -131,7 +173,7 @@ int flipper_run(int_source& in, const output& out, std::FILE* err, const storage
     try {
         const scan_status status = read_numbers(in, number, mass, read, steps);
         if (status != scan_status::ok)
-            return report_short_input(err, number, read, status, in.error);
+            return report_short_input(err, number, read, status, in.error, in.token);
         // No number takes more than number_room bytes, nor stores past
         // them; one room more keeps the piece's last room inside it even
         // with no numbers.

@@ -21,9 +21,10 @@ int revers(std::size_t number, std::int32_t* mass);
 bool read_count(int_source& in, std::FILE* err, std::uint64_t& number);
 
 // Reports that only read of number numbers could be read, the scan of the
-// next having ended with status (error is its errno); returns 1.
+// next having ended with status (error is its errno, token what it saw,
+// counted from where flipper began to read); returns 1.
 int report_short_input(std::FILE* err, std::uint64_t number, std::uint64_t read,
-                       scan_status status, int error);
+                       scan_status status, int error, const token_seen& token);
 
 // The whole program over an input and an output; returns the exit status.
 // This is the stream path: the input is read once, front to back.

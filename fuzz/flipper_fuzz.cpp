@@ -2,6 +2,7 @@
 // scanf would have read, or nothing with status 1 and the very message
 // the oracle works out, "read M" and the reason included.
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -22,22 +23,66 @@ void expect_failure(const captured& got, const std::string& message)
         std::abort();
 }
 
-const char* why_short(const reference_token& token)
+// Where the token at from begins: past the C locale's white space.
+std::size_t token_start(const std::string& input, std::size_t from)
 {
-    switch (token.kind) {
-    case reference_token::end: return "the input ended";
-    case reference_token::not_number: return "a token is not a number";
-    default: return "a number is outside the 32-bit range";
-    }
+    while (from < input.size() && std::isspace(static_cast<unsigned char>(input[from])))
+        ++from;
+    return from;
 }
 
-std::string count_failure(const reference_token& count)
+// The bytes [begin, end) of input as a message shows them: at most 20,
+// then "...", each byte outside printable ASCII (and a quote or a
+// backslash) escaped, in quotes if asked.
+std::string shown(const std::string& input, std::size_t begin, std::size_t end, bool quoted)
 {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string text = quoted ? "\"" : "";
+    for (std::size_t i = begin; i < end && i < begin + 20; ++i) {
+        const auto byte = static_cast<unsigned char>(input[i]);
+        if (byte == '"' || byte == '\\')
+            text += std::string("\\") + static_cast<char>(byte);
+        else if (std::isprint(byte))
+            text += static_cast<char>(byte);
+        else
+            text += std::string("\\x") + hex[byte >> 4] + hex[byte & 15];
+    }
+    if (end > begin + 20)
+        text += "...";
+    return quoted ? text + '"' : text;
+}
+
+// What a failed scan of the token at from says of it: a sign and the
+// byte that is no digit, or a sign and its digits.
+std::string what_is_wrong(const std::string& input, std::size_t from, const reference_token& token)
+{
+    const std::size_t t = token_start(input, from);
+    const std::string at = " at byte " + std::to_string(t);
+    if (token.kind == reference_token::not_number) {
+        const std::size_t sign = input[t] == '+' || input[t] == '-';
+        return shown(input, t, std::min(t + sign + 1, input.size()), true) + at +
+               " is not a number";
+    }
+    return shown(input, t, from + token.used, false) + at + " is outside the 32-bit range";
+}
+
+std::string count_failure(const std::string& input, const reference_token& count)
+{
+    const std::size_t t = token_start(input, 0);
+    const std::string at = " at byte " + std::to_string(t);
     switch (count.kind) {
-    case reference_token::end: return "found the end of the input";
-    case reference_token::not_number: return "found something else";
-    case reference_token::too_large: return "found a number above 9223372036854775807";
-    default: return "found a negative number";  // below the range, or negative
+    case reference_token::end:
+        return "found the end of the input";
+    case reference_token::not_number: {
+        const std::size_t sign = input[t] == '+' || input[t] == '-';
+        return "found " + shown(input, t, std::min(t + sign + 1, input.size()), true) + at;
+    }
+    case reference_token::too_large:
+        return "found " + shown(input, t, count.used, false) + at + ", above 9223372036854775807";
+    case reference_token::too_small:
+        return "found the negative number " + shown(input, t, count.used, false) + at;
+    default:  // in range, and negative
+        return "found the negative number " + std::to_string(count.value) + at;
     }
 }
 
@@ -54,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const reference_token count = reference_scan<std::int64_t>(input, 0);
     if (count.kind != reference_token::ok || count.value < 0) {
-        expect_failure(got, "expected a count of numbers, " + count_failure(count));
+        expect_failure(got, "expected a count of numbers, " + count_failure(input, count));
         return 0;
     }
     std::vector<long long> numbers;
@@ -68,8 +113,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         from += number.used;
     }
     if (numbers.size() < static_cast<unsigned long long>(count.value)) {
-        expect_failure(got, "expected " + std::to_string(count.value) + " numbers, read " +
-                                std::to_string(numbers.size()) + ": " + why_short(number));
+        expect_failure(got, "expected " + std::to_string(count.value) +
+                                (count.value == 1 ? " number, read " : " numbers, read ") +
+                                std::to_string(numbers.size()) + ": " +
+                                (number.kind == reference_token::end
+                                     ? std::string("the input ended")
+                                     : what_is_wrong(input, from, number)));
         return 0;
     }
     std::string expected;

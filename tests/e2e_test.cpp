@@ -99,13 +99,14 @@ const std::vector<row> rows = {
     {"flipper_count_missing", FLIPPER, " \n", "",
      "flipper: expected a count of numbers, found the end of the input\n", 1},
     {"flipper_count_not_a_number", FLIPPER, "three 1 2 3", "",
-     "flipper: expected a count of numbers, found something else\n", 1},
+     "flipper: expected a count of numbers, found \"t\" at byte 0\n", 1},
     {"flipper_count_negative", FLIPPER, "-1 5", "",
-     "flipper: expected a count of numbers, found a negative number\n", 1},
-    {"flipper_count_far_below_range", FLIPPER, "-99999999999999999999 5", "",
-     "flipper: expected a count of numbers, found a negative number\n", 1},
+     "flipper: expected a count of numbers, found the negative number -1 at byte 0\n", 1},
+    {"flipper_count_far_below_range", FLIPPER, "  -99999999999999999999 5", "",
+     "flipper: expected a count of numbers, found the negative number "
+     "-9999999999999999999... at byte 2\n", 1},
     {"flipper_count_above_range", FLIPPER, "9223372036854775808 5", "",
-     "flipper: expected a count of numbers, found a number above "
+     "flipper: expected a count of numbers, found 9223372036854775808 at byte 0, above "
      "9223372036854775807\n", 1},
     {"flipper_count_beyond_32_bits", FLIPPER, "4294967297 1 2", "",
      "flipper: expected 4294967297 numbers, read 2: the input ended\n", 1},
@@ -114,13 +115,22 @@ const std::vector<row> rows = {
     {"flipper_too_few_numbers", FLIPPER, "3 1 2", "",
      "flipper: expected 3 numbers, read 2: the input ended\n", 1},
     {"flipper_word_among_numbers", FLIPPER, "3 1 x 3", "",
-     "flipper: expected 3 numbers, read 1: a token is not a number\n", 1},
+     "flipper: expected 3 numbers, read 1: \"x\" at byte 4 is not a number\n", 1},
+    {"flipper_one_number_missing", FLIPPER, "1", "",
+     "flipper: expected 1 number, read 0: the input ended\n", 1},
+    // What a message shows of a token is escaped where it is not plain
+    // text, so the message stays one printable line.
+    {"flipper_unprintable_count_escaped", FLIPPER, "\xff", "",
+     "flipper: expected a count of numbers, found \"\\xFF\" at byte 0\n", 1},
+    {"flipper_quote_escaped", FLIPPER, "2 1 \"", "",
+     "flipper: expected 2 numbers, read 1: \"\\\"\" at byte 4 is not a number\n", 1},
     {"flipper_two_signs_not_a_number", FLIPPER, "2 +-1 5", "",
-     "flipper: expected 2 numbers, read 0: a token is not a number\n", 1},
+     "flipper: expected 2 numbers, read 0: \"+-\" at byte 2 is not a number\n", 1},
     {"flipper_control_byte_not_white_space", FLIPPER, "2 1\x1f 5", "",
-     "flipper: expected 2 numbers, read 1: a token is not a number\n", 1},
+     "flipper: expected 2 numbers, read 1: \"\\x1F\" at byte 3 is not a number\n", 1},
     {"flipper_number_out_of_range", FLIPPER, "3 1 2147483648 3", "",
-     "flipper: expected 3 numbers, read 1: a number is outside the 32-bit range\n", 1},
+     "flipper: expected 3 numbers, read 1: 2147483648 at byte 4 is outside the 32-bit range\n",
+     1},
     // Past the first block of the numbers' room, so that the count read
     // is that of every block, not only the last.
     {"flipper_short_input_past_the_first_block", FLIPPER,
@@ -228,7 +238,8 @@ const std::vector<long_row> long_rows = {
     {"a_word_in_the_middle", [] {
          const std::string before = "400000" + numbers_text(200000) + ' ';
          return long_case{before + 'x' + numbers_text(200000), "",
-                          "flipper: expected 400000 numbers, read 200000: a token is not a number\n",
+                          "flipper: expected 400000 numbers, read 200000: \"x\" at byte " +
+                              std::to_string(before.size()) + " is not a number\n",
                           1, length(before)};
      }},
     // Past 2^20 numbers on the stream path, where they move into a
@@ -242,8 +253,9 @@ const std::vector<long_row> long_rows = {
     {"out_of_range_at_the_end", [] {
          const std::string input = "400000" + numbers_text(long_count - 1) + " -2147483649";
          return long_case{input, "",
-                          "flipper: expected 400000 numbers, read 399999: a number is outside "
-                          "the 32-bit range\n",
+                          "flipper: expected 400000 numbers, read 399999: -2147483649 at byte " +
+                              std::to_string(input.size() - 11) +
+                              " is outside the 32-bit range\n",
                           1, length(input)};
      }},
 };
