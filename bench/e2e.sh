@@ -97,6 +97,14 @@ awk 'BEGIN { srand(1); for (i = 0; i < 1000000; i++) {
         s = int(rand() * 4294967295) - 2147483647; if (s == 0) s = 1
         printf "%d %d\n", int(rand() * 4294967295) - 2147483647, s }
       print "0 0" }' >"$work/men"
+# stacker's listing is checked once against sort(1)'s stable sort by
+# weight, and its last line must be a height of 1 or more.
+"$build/stacker/stacker" <"$work/men" >"$work/out"
+head -n -1 "$work/men" | sort -s -n -k1,1 | tr ' ' '-' >"$work/expected"
+{ cat "$work/out"; echo; } | head -n -1 | cmp -s - "$work/expected" &&
+    tail -n 1 "$work/out" | grep -qE '^[1-9][0-9]*$' ||
+    { echo "bench/e2e.sh: stacker's listing differs from sort's" >&2; exit 1; }
+rm -f "$work/expected"
 pair "stacker, 10^6 random men / line floor" "$work/men" "$build/stacker/stacker" \
     /dev/null "$build/bench/line_floor 1000000"
 
@@ -146,6 +154,9 @@ if [ -n "$portable" ]; then
     pair "flipper plain C++ / SSE2, 10^7 random" "$work/random" "$portable/flipper/flipper" \
         "$work/random" "$build/flipper/flipper"
 fi
+# The baseline must give the same bytes, or the comparison means nothing.
+"$build/bench/flipper_scanf" <"$work/random" | cmp -s - <("$build/flipper/flipper" <"$work/random") ||
+    { echo "bench/e2e.sh: the scanf-printf baseline's output differs from flipper's" >&2; exit 1; }
 pair "flipper / scanf-printf baseline, 10^7 random" "$work/random" \
     "$build/flipper/flipper" "$work/random" "$build/bench/flipper_scanf"
 
