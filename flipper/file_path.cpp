@@ -411,6 +411,8 @@ bool run_in_ranges(int fd, std::uint64_t start, std::uint64_t size, unsigned wor
     workers = static_cast<unsigned>(std::min<std::uint64_t>(workers, l.ranges));
     if (workers < 2)
         return false;
+    if (options.before_counting)
+        options.before_counting();
 
     shared_work w(l, workers);
     std::vector<std::unique_ptr<worker_state>> states;

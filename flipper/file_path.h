@@ -27,7 +27,9 @@ struct file_options {
     // path: at 1 MiB the threads took as long as they saved, at 2 MiB
     // they saved a tenth, at 4 MiB a third.
     std::uint64_t smallest = std::uint64_t{2} << 20;
-    // Called once between the passes; tests change the file there.
+    // Called once before the first pass, after the count is read, and
+    // once between the passes; tests change the file there.
+    std::function<void()> before_counting;
     std::function<void()> between_passes;
 };
 

@@ -259,6 +259,30 @@ TEST_P(file_changes, between_the_passes)
     }
 }
 
+// A file that shrinks after its size was taken, before the first pass
+// reads it, is found out by that pass: a range that ends early.
+TEST(file_path, a_file_that_shrinks_before_the_first_pass)
+{
+    SKIP_WITHOUT_THREADS();
+    std::string input = "300";
+    for (int i = 0; i < 300; ++i)
+        input += ' ' + std::to_string(100 + i);
+    for (std::size_t range : {std::size_t{7}, std::size_t{1000}}) {
+        const int fd = input_file(input);
+        file_options options;
+        options.range_size = range;
+        options.workers = 3;
+        options.before_counting = [&] {
+            ASSERT_EQ(ftruncate(fd, static_cast<off_t>(input.size() / 2)), 0);
+        };
+        const file_run got = run_file(fd, options);
+        close(fd);
+        EXPECT_EQ(got.got.status, 1) << range;
+        EXPECT_EQ(got.got.err, "flipper: the input changed while it was read\n") << range;
+        EXPECT_EQ(got.got.out, "") << range;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(file_path, file_changes, testing::ValuesIn(change_rows),
                          [](const auto& info) { return std::string(info.param.name); });
 
