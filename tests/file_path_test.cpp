@@ -283,6 +283,36 @@ TEST(file_path, a_file_that_shrinks_before_the_first_pass)
     }
 }
 
+// A read that fails in either pass is a read error, with the system's
+// reason, and nothing is written: the descriptor is made one open only
+// for writing, where every pread fails with EBADF.
+TEST(file_path, a_read_error_in_either_pass)
+{
+    SKIP_WITHOUT_THREADS();
+    std::string input = "300";
+    for (int i = 0; i < 300; ++i)
+        input += ' ' + std::to_string(100 + i);
+    for (bool first_pass : {true, false})
+        for (std::size_t range : {std::size_t{7}, std::size_t{1000}}) {
+            const int fd = input_file(input);
+            const auto unreadable = [fd] {
+                const int write_only = open("/dev/null", O_WRONLY | O_CLOEXEC);
+                ASSERT_GE(dup3(write_only, fd, O_CLOEXEC), 0);
+                close(write_only);
+            };
+            file_options options;
+            options.range_size = range;
+            options.workers = 3;
+            (first_pass ? options.before_counting : options.between_passes) = unreadable;
+            const file_run got = run_file(fd, options);
+            close(fd);
+            EXPECT_EQ(got.got.status, 1) << first_pass << ' ' << range;
+            EXPECT_EQ(got.got.err, "flipper: read error: Bad file descriptor\n")
+                << first_pass << ' ' << range;
+            EXPECT_EQ(got.got.out, "") << first_pass << ' ' << range;
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(file_path, file_changes, testing::ValuesIn(change_rows),
                          [](const auto& info) { return std::string(info.param.name); });
 
