@@ -121,6 +121,21 @@ struct range_count {
     token_seen token{};   // what its failing scan saw, at an offset in the file
 };
 
+// Scans on to the end of the range or the first failure, throwing the
+// numbers away; adds how many there were to count, and returns how the
+// scan ended.
+scan_status count_rest(int_source& source, many_state& many, std::uint64_t& count)
+{
+    std::int32_t scratch[scratch_numbers];
+    scan_status status;
+    do {
+        std::size_t read = 0;
+        status = scan_many(source, scratch, scratch_numbers, read, many);
+        count += read;
+    } while (status == scan_status::ok);
+    return status;
+}
+
 void count_range(const layout& l, std::uint64_t i, int_source& source, range_count& r)
 {
     r = range_count{};
@@ -140,13 +155,8 @@ void count_range(const layout& l, std::uint64_t i, int_source& source, range_cou
     if (r.start == r.end)
         return;
     source_from_range(source, l.fd, r.start, through_cut(l, r.end));
-    std::int32_t scratch[scratch_numbers];
     many_state many;
-    do {
-        std::size_t read = 0;
-        r.status = scan_many(source, scratch, scratch_numbers, read, many);
-        r.count += read;
-    } while (r.status == scan_status::ok);
+    r.status = count_rest(source, many, r.count);
     r.error = source.error;
     r.shrunk = r.status == scan_status::end && source.at < source.limit;
     r.stop = r.start + consumed(source);
@@ -218,11 +228,8 @@ void make_text(const layout& l, const range_plan& p, worker_state& w, slot& s,
     scan_status status = scan_many(source, mass, count, read, many);
     stop = p.start + consumed(source);
     std::uint64_t total = read;
-    while (status == scan_status::ok) {
-        std::int32_t scratch[scratch_numbers];
-        status = scan_many(source, scratch, scratch_numbers, read, many);
-        total += read;
-    }
+    if (status == scan_status::ok)
+        status = count_rest(source, many, total);
     if (source.error != 0) {
         s.result = fault::read_error;
         s.error = source.error;

@@ -147,6 +147,12 @@ void PrintTo(const row& r, std::ostream* os) { *os << r.name; }
 
 enum class via { pipe, file };
 
+// A row run both ways is named for the row and the way.
+const auto name_both_ways = [](const auto& info) {
+    return std::string(std::get<0>(info.param).name) +
+           (std::get<1>(info.param) == via::pipe ? "_pipe" : "_file");
+};
+
 class table : public testing::TestWithParam<std::tuple<row, via>> {};
 
 TEST_P(table, row)
@@ -164,10 +170,7 @@ TEST_P(table, row)
 INSTANTIATE_TEST_SUITE_P(
     e2e, table, testing::Combine(testing::ValuesIn(rows),
                                  testing::Values(via::pipe, via::file)),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) +
-               (std::get<1>(info.param) == via::pipe ? "_pipe" : "_file");
-    });
+    name_both_ways);
 
 // Inputs long enough that a regular file takes the path that reads it in
 // ranges with several threads, run through a pipe (the stream path) and
@@ -285,10 +288,7 @@ TEST_P(long_inputs, row)
 INSTANTIATE_TEST_SUITE_P(
     e2e, long_inputs, testing::Combine(testing::ValuesIn(long_rows),
                                        testing::Values(via::pipe, via::file)),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) +
-               (std::get<1>(info.param) == via::pipe ? "_pipe" : "_file");
-    });
+    name_both_ways);
 
 // On the stream path too a file's offset is left just past the last byte
 // read, and not where the last block read ended.

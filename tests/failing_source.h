@@ -11,6 +11,16 @@
 
 #include "int_scan.h"
 
+// Makes every later read of fd fail with EBADF: fd becomes a descriptor
+// open only for writing.  (A closed one could be reused by the test's
+// next open.)
+inline void make_unreadable(int fd)
+{
+    const int write_only = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(dup3(write_only, fd, O_CLOEXEC), 0);
+    close(write_only);
+}
+
 inline void source_failing_after(int_source& source, const char* text)
 {
     const int fd = memfd_create("failing_source", 0);
@@ -20,9 +30,5 @@ inline void source_failing_after(int_source& source, const char* text)
     ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
     source_from_fd(source, fd);
     ASSERT_TRUE(refill(source));
-    // Reading a descriptor open only for writing fails with EBADF; a
-    // closed one could be reused by the test's next open.
-    const int write_only = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(dup3(write_only, fd, O_CLOEXEC), 0);
-    close(write_only);
+    make_unreadable(fd);
 }

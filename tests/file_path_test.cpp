@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "capture.h"
+#include "failing_source.h"
 #include "file_path.h"
 #include "flipper.h"
 
@@ -204,6 +205,16 @@ TEST(file_path, many_ranges_with_the_defaults)
     EXPECT_EQ(got.offset, expected.offset);
 }
 
+// 300 numbers of three digits each, so that a change to one byte falls
+// inside a number.
+std::string three_digit_numbers()
+{
+    std::string input = "300";
+    for (int i = 0; i < 300; ++i)
+        input += ' ' + std::to_string(100 + i);
+    return input;
+}
+
 // A file changed between the passes is never written as if it had not
 // been: the run stops with a message of its own, having written at most
 // what it had read before the change.
@@ -239,10 +250,8 @@ class file_changes : public testing::TestWithParam<change_row> {};
 TEST_P(file_changes, between_the_passes)
 {
     SKIP_WITHOUT_THREADS();
-    // Numbers of three digits, so that each change falls inside one.
-    std::string input = "300", expected;
-    for (int i = 0; i < 300; ++i)
-        input += ' ' + std::to_string(100 + i);
+    const std::string input = three_digit_numbers();
+    std::string expected;
     for (int i = 299; i >= 0; --i)
         expected += std::to_string(100 + i) + ' ';
     for (std::size_t range : {std::size_t{7}, std::size_t{64}, std::size_t{1000}}) {
@@ -264,9 +273,7 @@ TEST_P(file_changes, between_the_passes)
 TEST(file_path, a_file_that_shrinks_before_the_first_pass)
 {
     SKIP_WITHOUT_THREADS();
-    std::string input = "300";
-    for (int i = 0; i < 300; ++i)
-        input += ' ' + std::to_string(100 + i);
+    const std::string input = three_digit_numbers();
     for (std::size_t range : {std::size_t{7}, std::size_t{1000}}) {
         const int fd = input_file(input);
         file_options options;
@@ -285,21 +292,15 @@ TEST(file_path, a_file_that_shrinks_before_the_first_pass)
 
 // A read that fails in either pass is a read error, with the system's
 // reason, and nothing is written: the descriptor is made one open only
-// for writing, where every pread fails with EBADF.
+// for writing, where every pread fails with EBADF (make_unreadable).
 TEST(file_path, a_read_error_in_either_pass)
 {
     SKIP_WITHOUT_THREADS();
-    std::string input = "300";
-    for (int i = 0; i < 300; ++i)
-        input += ' ' + std::to_string(100 + i);
+    const std::string input = three_digit_numbers();
     for (bool first_pass : {true, false})
         for (std::size_t range : {std::size_t{7}, std::size_t{1000}}) {
             const int fd = input_file(input);
-            const auto unreadable = [fd] {
-                const int write_only = open("/dev/null", O_WRONLY | O_CLOEXEC);
-                ASSERT_GE(dup3(write_only, fd, O_CLOEXEC), 0);
-                close(write_only);
-            };
+            const auto unreadable = [fd] { make_unreadable(fd); };
             file_options options;
             options.range_size = range;
             options.workers = 3;
