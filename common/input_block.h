@@ -31,6 +31,10 @@ struct token_seen {
     bool longer;  // the scan looked at more bytes than text holds
 };
 
+// The system call that reads a range of a file; a test puts its own here
+// to have a read fail, come back short or meet a changed file.
+using pread_function = ssize_t (*)(int, void*, std::size_t, off_t);
+
 struct int_source {
     int fd;                // -1 when the input is the memory below
     // When positioned, the bytes [at, limit) of the file fd are read with
@@ -39,6 +43,7 @@ struct int_source {
     bool positioned;
     std::uint64_t at;
     std::uint64_t limit;
+    pread_function pread_call;
     const char* memory;    // what is left of an input given in memory
     std::size_t memory_left;
     std::size_t memory_piece;  // the most that one refill takes of it
@@ -74,6 +79,7 @@ inline void source_from_fd(int_source& source, int fd)
     source.fd = fd;
     source.positioned = false;
     source.at = source.limit = 0;
+    source.pread_call = ::pread;
     source.memory = nullptr;
     source.memory_left = 0;
     source.memory_piece = 0;
@@ -99,12 +105,21 @@ inline void source_from_memory(int_source& source, const char* data,
 
 // The bytes [from, to) of the regular file fd.  If the file turns out
 // shorter, the input ends early, with at short of limit.
-inline void source_from_range(int_source& source, int fd, std::uint64_t from, std::uint64_t to)
+inline void source_from_range(int_source& source, int fd, std::uint64_t from, std::uint64_t to,
+                              pread_function pread_call = ::pread)
 {
     source_from_fd(source, fd);
     source.positioned = true;
     source.at = from;
     source.limit = to;
+    source.pread_call = pread_call;
+}
+
+// Whether the file ended before the range did: a read returned 0 short
+// of limit, so the file is shorter now than when the range was set.
+inline bool range_cut_short(const int_source& source)
+{
+    return source.positioned && source.ended && source.at < source.limit;
 }
 
 // Puts the next bytes of the input into the block; false at the end of
@@ -130,7 +145,7 @@ inline void source_from_range(int_source& source, int fd, std::uint64_t from, st
         const std::uint64_t left = source.limit - source.at;
         const std::size_t want = left < room ? static_cast<std::size_t>(left) : room;
         while (want > 0 && source.error == 0) {
-            ssize_t n = pread(source.fd, block, want, static_cast<off_t>(source.at));
+            ssize_t n = source.pread_call(source.fd, block, want, static_cast<off_t>(source.at));
             if (n >= 0) {
                 got = static_cast<std::size_t>(n);
                 break;

@@ -1,9 +1,10 @@
 // flipper over a descriptor: a regular file is read in ranges, by several
 // threads, in two passes and with memory that does not grow with the
-// file; anything else (a pipe, a terminal, a socket, a file too small to
-// share out) takes the stream path.  Either way the output, the messages
-// and the exit status are the same, and a regular file's offset is left
-// just past the last byte the program read, as head(1) leaves it.
+// file (pipeline.h); anything else (a pipe, a terminal, a socket, a file
+// too small to share out) takes the stream path.  Either way the output,
+// the messages and the exit status are the same, and a regular file's
+// offset is left just past the last byte the program read, as head(1)
+// leaves it.
 #pragma once
 
 #include <cstddef>
@@ -11,18 +12,24 @@
 #include <cstdio>
 #include <functional>
 
+#include <pthread.h>
+#include <sys/types.h>
+
+#include "input_block.h"
 #include "output.h"
 
 struct file_options {
     // The file is cut into ranges of about this many bytes, each moved on
-    // to the next white space.  Tests make it a few bytes, so that small
-    // inputs reach every kind of cut.  On 10^7 numbers, 256 KiB to 1 MiB
-    // took the same time; the memory in flight grows with it (11, 18 and
-    // 31 MiB peak with 8 workers).
+    // to the next white space; clamped to 1 to largest_range.  Tests make
+    // it a few bytes, so that small inputs reach every kind of cut.  On
+    // 10^7 numbers, 256 KiB to 1 MiB took the same time; the memory in
+    // flight grows with it (11, 18 and 31 MiB peak with 8 workers).
     std::size_t range_size = std::size_t{1} << 19;
     // Threads that scan and format; 0 for as many as pay on the CPUs this
     // process may run on.  Fewer than two means the stream path.
     unsigned workers = 0;
+    // The CPUs this process may run on; 0 to ask the system.
+    unsigned cpus = 0;
     // Files with fewer bytes than this after the offset take the stream
     // path: at 1 MiB the threads took as long as they saved, at 2 MiB
     // they saved a tenth, at 4 MiB a third.
@@ -31,6 +38,15 @@ struct file_options {
     // once between the passes; tests change the file there.
     std::function<void()> before_counting;
     std::function<void()> between_passes;
+    // What a file and a machine can do to a run, for tests: the system
+    // calls that read the file, move its offset and start a thread, and
+    // the allocation of the file path's memory that fails (counted from
+    // 1; 0 for none).
+    pread_function pread_call = ::pread;
+    off_t (*lseek_call)(int, off_t, int) = ::lseek;
+    int (*start_thread)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) =
+        ::pthread_create;
+    unsigned failing_allocation = 0;
 };
 
 // The whole program over descriptor fd; returns the exit status.

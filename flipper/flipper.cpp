@@ -53,7 +53,7 @@ std::string at_byte(const token_seen& token)
 
 }  // namespace
 
-bool read_count(int_source& in, std::FILE* err, std::uint64_t& number)
+std::string count_problem(int_source& in, std::uint64_t& number)
 {
     std::int64_t count = 0;
     // The slow scan, which says where the count began, even when it is
@@ -79,15 +79,21 @@ bool read_count(int_source& in, std::FILE* err, std::uint64_t& number)
         found = shown(token, false) + at_byte(token) + ", above 9223372036854775807";
         break;
     case scan_status::read_error:
-        report_failure(err, program, "read error", in.error);
-        return false;
+        return std::string("read error: ") + std::strerror(in.error);
     }
-    if (!found.empty()) {
-        report_failure(err, program, ("expected a count of numbers, found " + found).c_str());
-        return false;
-    }
+    if (!found.empty())
+        return "expected a count of numbers, found " + found;
     number = static_cast<std::uint64_t>(count);
-    return true;
+    return {};
+}
+
+bool read_count(int_source& in, std::FILE* err, std::uint64_t& number)
+{
+    const std::string problem = count_problem(in, number);
+    if (problem.empty())
+        return true;
+    report_failure(err, program, problem.c_str());
+    return false;
 }
 
 int report_short_input(std::FILE* err, std::uint64_t number, std::uint64_t read,

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "int_format.h"
 #include "int_scan.h"
@@ -13,9 +14,15 @@
 #include "storage.h"
 
 inline constexpr char program[] = "flipper";
+// A regular file read in two passes (file_path.h) that changed between them.
+inline constexpr char changed_message[] = "the input changed while it was read";
 
 // Reverses the first number elements of mass in place; returns 0.
 int revers(std::size_t number, std::int32_t* mass);
+
+// Reads the count; on failure returns what the message says of it, else
+// an empty text.
+std::string count_problem(int_source& in, std::uint64_t& number);
 
 // Reads the count; on failure reports it and returns false.
 bool read_count(int_source& in, std::FILE* err, std::uint64_t& number);

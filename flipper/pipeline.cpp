@@ -1,0 +1,367 @@
+#include "pipeline.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "flipper.h"
+#include "report.h"
+
+namespace {
+
+// Ranges counted ahead of the one being combined, and texts made ahead of
+// the one being written, for each worker.  Pass 1 keeps a few numbers a
+// range; pass 2 a text of about a range's size, so the texts in flight
+// bound the memory: slots_per_worker * workers * range_size or so.
+constexpr unsigned ranges_per_worker = 4;
+constexpr unsigned slots_per_worker = 2;
+// Each worker's stack, set here rather than taken from RLIMIT_STACK: the
+// scanner's frames and the C library's (and a sanitizer's) per-thread
+// data need a few KiB; no array lives on it.  At least the system's
+// smallest stack, which is 128 KiB on some architectures.
+constexpr std::size_t worker_stack = std::size_t{256} << 10;
+
+// Where the run is.  Only the main thread moves it on; every wait of a
+// worker tests it, and stopping wakes them all.
+enum class phase { counting, writing, stopping };
+
+// One text on its way to the writer.
+struct slot {
+    char* text = nullptr;
+    std::size_t length = 0;
+    std::uint64_t stop = 0;  // just past the count's last number, for text 0
+    text_result result = text_result::made;
+    int error = 0;
+    bool ready = false;
+};
+
+// The state the threads share, all of it under lock.
+struct shared {
+    const layout& l;
+    std::mutex lock;
+    std::condition_variable work_wake;  // a worker: a range to count, a text to make, a new phase
+    std::condition_variable main_wake;  // the main thread: the range or text it waits for is ready
+    phase now = phase::counting;
+
+    // Pass 1: range i may be counted once the main thread has combined
+    // every range up to i - window; it is held at i % window.
+    std::uint64_t window = 0;
+    std::uint64_t next_count = 0;
+    std::uint64_t count_end;  // no range from here on is counted
+    std::uint64_t combined = 0;
+    range_count* counts = nullptr;
+    bool* counted = nullptr;
+
+    // Pass 2: text j is that of the plan's range j from its end, so that
+    // the texts come in the order the main thread writes them; text j
+    // is made into slot j % in_flight once text j - in_flight is written.
+    const range_plan* plan = nullptr;
+    std::uint64_t planned = 0;
+    unsigned makers = 0;  // workers that make texts; the rest are done
+    std::uint64_t next_text = 0;
+    std::uint64_t written = 0;
+    std::uint64_t in_flight = 0;
+    slot* slots = nullptr;
+
+    explicit shared(const layout& l) : l(l), count_end(l.ranges) {}
+
+    bool range_to_count() const
+    {
+        return next_count < std::min(count_end, combined + window);
+    }
+    bool text_to_make() const
+    {
+        return next_text < planned && next_text < written + in_flight;
+    }
+};
+
+struct worker {
+    shared* w;
+    unsigned index;
+    range_buffers buffers;
+    std::unique_ptr<int_source[]> source;
+    std::unique_ptr<std::int32_t[]> scratch;
+    std::unique_ptr<std::int32_t[]> mass;
+    void* stack = nullptr;
+    std::size_t stack_size = 0;
+    pthread_t thread{};
+    bool started = false;
+};
+
+void* work(void* argument) noexcept
+{
+    worker& me = *static_cast<worker*>(argument);
+    shared& w = *me.w;
+    std::unique_lock hold(w.lock);
+    for (;;) {
+        w.work_wake.wait(hold, [&] {
+            switch (w.now) {
+            case phase::counting:
+                return w.range_to_count();
+            case phase::writing:
+                return me.index >= w.makers || w.next_text >= w.planned || w.text_to_make();
+            case phase::stopping:
+                break;
+            }
+            return true;
+        });
+        if (w.now == phase::stopping)
+            return nullptr;
+        if (w.now == phase::counting) {
+            const std::uint64_t i = w.next_count++;
+            hold.unlock();
+            range_count r;
+            count_range(w.l, i, me.buffers, r);
+            hold.lock();
+            w.counts[i % w.window] = r;
+            w.counted[i % w.window] = true;
+            if (i == w.combined)
+                w.main_wake.notify_one();
+            continue;
+        }
+        if (me.index >= w.makers || w.next_text >= w.planned)
+            return nullptr;
+        const std::uint64_t j = w.next_text++;
+        slot& s = w.slots[j % w.in_flight];
+        const range_plan& p = w.plan[w.planned - 1 - j];
+        hold.unlock();
+        s.result = make_text(w.l, p, me.buffers, s.text, s.length, s.stop, s.error);
+        hold.lock();
+        s.ready = true;
+        if (j == w.written)
+            w.main_wake.notify_one();
+    }
+}
+
+// The stack of a worker, in a mapping of its own with a guard page below,
+// unmapped when the run ends: the C library keeps the stacks it made for
+// threads that have ended, and those would hold memory the stream path
+// may need after them.
+bool map_stack(worker& k, run_allocations& memory)
+{
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const long smallest = sysconf(_SC_THREAD_STACK_MIN);
+    std::size_t size = std::max(worker_stack, smallest > 0 ? static_cast<std::size_t>(smallest) : 0);
+    size = (size + page - 1) / page * page;
+    if (!memory.next())
+        return false;
+    void* const at = mmap(nullptr, size + page, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (at == MAP_FAILED)
+        return false;
+    k.stack = at;
+    k.stack_size = size + page;
+    return mprotect(at, page, PROT_NONE) == 0;
+}
+
+bool start_worker(worker& k, const file_options& options)
+{
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0)
+        return false;
+    const bool set = pthread_attr_setstack(&attributes, static_cast<char*>(k.stack) + page,
+                                           k.stack_size - page) == 0;
+    k.started = set && options.start_thread(&k.thread, &attributes, work, &k) == 0;
+    pthread_attr_destroy(&attributes);
+    return k.started;
+}
+
+// The workers, their threads and their memory.  Stopping wakes and joins
+// every thread, and comes before anything they use is released, on every
+// way out of the run.
+struct crew {
+    shared& w;
+    std::unique_ptr<worker[]> workers;
+    unsigned count = 0;  // workers set up, each with its stack if it has one
+    bool stopped = false;
+
+    void stop(std::unique_lock<std::mutex>& hold)
+    {
+        w.now = phase::stopping;
+        w.work_wake.notify_all();
+        hold.unlock();
+        for (unsigned i = 0; i < count; ++i)
+            if (workers[i].started)
+                pthread_join(workers[i].thread, nullptr);
+        hold.lock();
+        stopped = true;
+    }
+    ~crew()
+    {
+        if (!stopped) {
+            std::unique_lock hold(w.lock);
+            stop(hold);
+        }
+        for (unsigned i = 0; i < count; ++i)
+            if (workers[i].stack != nullptr)
+                munmap(workers[i].stack, workers[i].stack_size);
+    }
+};
+
+// Room for pass 2 in as many workers as it can be had for, up to all of
+// them, each with the numbers of the largest planned range and its slots'
+// texts; how many that is.
+unsigned room_for_texts(crew& c, unsigned running,
+                        std::unique_ptr<std::unique_ptr<char[]>[]>& texts, std::uint64_t largest,
+                        run_allocations& memory)
+{
+    // No more than most_in_range(largest_range) numbers (ranges.h).
+    const auto numbers = static_cast<std::size_t>(largest);
+    const std::size_t text_bytes = number_room * numbers + 1;
+    texts = memory.get<std::unique_ptr<char[]>>(std::size_t{slots_per_worker} * running);
+    if (!texts)
+        return 0;
+    unsigned ready = 0;
+    for (; ready < running; ++ready) {
+        worker& k = c.workers[ready];
+        k.mass = memory.get<std::int32_t>(numbers + 1);
+        bool all = k.mass != nullptr;
+        for (unsigned s = 0; all && s < slots_per_worker; ++s) {
+            auto& text = texts[std::size_t{ready} * slots_per_worker + s];
+            text = memory.get<char>(text_bytes);
+            all = text != nullptr;
+        }
+        if (!all)
+            break;
+        k.buffers.mass = k.mass.get();
+        k.buffers.mass_room = numbers;
+    }
+    return ready;
+}
+
+}  // namespace
+
+file_outcome run_pipeline(const layout& l, std::uint64_t start, std::uint64_t number,
+                          unsigned workers, const output& out, std::FILE* err,
+                          const file_options& options, run_allocations& memory)
+{
+    constexpr file_outcome stream{true, 0, 0};
+    shared w(l);
+    // Everything pass 1 needs, before any thread starts: the plan (a
+    // place for every range), the counts in the window, and each
+    // worker's block, scratch and stack; a worker without them is not
+    // started.
+    const auto plan = memory.get<range_plan>(static_cast<std::size_t>(l.ranges));
+    const std::uint64_t most_window = std::uint64_t{ranges_per_worker} * workers;
+    const auto counts = memory.get<range_count>(static_cast<std::size_t>(most_window));
+    const auto counted = memory.get<bool>(static_cast<std::size_t>(most_window));
+    // Declared before the crew, so that they outlive its threads.
+    std::unique_ptr<std::unique_ptr<char[]>[]> texts;
+    std::unique_ptr<slot[]> slots;
+    crew c{w, memory.get<worker>(workers)};
+    if (!plan || !counts || !counted || !c.workers)
+        return stream;
+    std::fill(counted.get(), counted.get() + most_window, false);
+    w.counts = counts.get();
+    w.counted = counted.get();
+    unsigned equipped = 0;
+    for (; equipped < workers; ++equipped) {
+        worker& k = c.workers[equipped];
+        k.w = &w;
+        k.index = equipped;
+        c.count = equipped + 1;
+        k.source = memory.get<int_source>(1);
+        k.scratch = memory.get<std::int32_t>(scratch_numbers);
+        if (!k.source || !k.scratch || !map_stack(k, memory))
+            break;
+        k.buffers = {k.source.get(), k.scratch.get(), nullptr, 0};
+    }
+
+    std::unique_lock hold(w.lock);
+    unsigned running = 0;
+    while (running < equipped && start_worker(c.workers[running], options))
+        ++running;
+    // Only the threads that started count; they wait on the lock until
+    // the window is set.
+    w.window = std::uint64_t{ranges_per_worker} * running;
+    if (running < 2) {
+        c.stop(hold);
+        return stream;
+    }
+
+    plan_builder p{number, 0, l.first, most_in_range(l.range_size), plan.get(), 0, l.first, 0};
+    combined how = combined::more;
+    range_count last;
+    for (std::uint64_t i = 0; how == combined::more; ++i) {
+        const std::uint64_t at = i % w.window;
+        w.main_wake.wait(hold, [&] { return w.counted[at]; });
+        last = w.counts[at];
+        w.counted[at] = false;
+        ++w.combined;
+        if (w.range_to_count())
+            w.work_wake.notify_one();
+        how = add_range(p, l, i, last);
+    }
+    w.count_end = w.next_count;  // no more ranges are counted
+
+    if (how != combined::all_there)
+        c.stop(hold);
+    if (how == combined::too_dense)
+        return stream;
+    if (how == combined::changed)
+        return {false, report_failure(err, program, changed_message), start};
+    if (how == combined::too_few) {
+        last.token.at -= start;  // counted from where flipper began to read
+        const int status = report_short_input(err, number, p.have, last.status, last.error,
+                                              last.token);
+        return {false, status, last.status == scan_status::read_error ? start : p.stop};
+    }
+
+    // Everything pass 2 needs, before the first byte is written: room
+    // for the largest range's numbers and texts, in as many workers as it
+    // can be had for.
+    hold.unlock();
+    const unsigned makers = room_for_texts(c, running, texts, p.largest, memory);
+    slots = memory.get<slot>(std::size_t{slots_per_worker} * makers);
+    if (options.between_passes)
+        options.between_passes();
+    hold.lock();
+    if (makers < 2 || !slots) {
+        c.stop(hold);
+        return stream;
+    }
+    for (std::size_t s = 0; s < std::size_t{slots_per_worker} * makers; ++s)
+        slots[s] = slot{texts[s].get()};
+    w.plan = plan.get();
+    w.planned = p.planned;
+    w.makers = makers;
+    w.in_flight = std::uint64_t{slots_per_worker} * makers;
+    w.slots = slots.get();
+    w.now = phase::writing;
+    w.work_wake.notify_all();
+
+    int status = 0;
+    std::uint64_t offset = start;
+    for (std::uint64_t j = 0; j < w.planned; ++j) {
+        slot& s = w.slots[j % w.in_flight];
+        w.main_wake.wait(hold, [&] { return s.ready; });
+        if (s.result != text_result::made) {
+            status = s.result == text_result::changed
+                         ? report_failure(err, program, changed_message)
+                         : report_failure(err, program, "read error", s.error);
+            offset = start;
+            break;
+        }
+        if (j == 0)
+            offset = s.stop;
+        hold.unlock();
+        const bool wrote = write_all(out, s.text, s.length);
+        const int write_errno = errno;
+        hold.lock();
+        if (!wrote) {
+            // The numbers were all read, even if not all could be written.
+            status = report_failure(err, program, "write error", write_errno);
+            break;
+        }
+        s.ready = false;
+        ++w.written;
+        if (w.text_to_make())
+            w.work_wake.notify_one();
+    }
+    c.stop(hold);
+    return {false, status, offset};
+}

@@ -1,0 +1,201 @@
+#include "ranges.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "flipper.h"
+#include "int_scan.h"
+
+namespace {
+
+enum class search { found, none, ended, failed };
+
+// The first white space in [from, until) of the file, into at: none if
+// there is none (at is until), ended if the file ends first (at is where),
+// failed if a read fails (error is its errno).  The bytes are read into
+// room, which the caller has free.
+search find_space(const layout& l, std::uint64_t from, std::uint64_t until, char* bytes,
+                  std::size_t room, std::uint64_t& at, int& error)
+{
+    while (from < until) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(room, until - from));
+        const ssize_t n = l.pread_call(l.fd, bytes, want, static_cast<off_t>(from));
+        if (n < 0 && errno == EINTR)
+            continue;
+        at = from;
+        if (n < 0) {
+            error = errno;
+            return search::failed;
+        }
+        if (n == 0)
+            return search::ended;
+        const char* const space = std::find_if(bytes, bytes + n, is_c_space);
+        if (space != bytes + n) {
+            at = from + static_cast<std::uint64_t>(space - bytes);
+            return search::found;
+        }
+        from += static_cast<std::uint64_t>(n);
+    }
+    at = until;
+    return search::none;
+}
+
+// Where the scan of a range that ends at end stops reading: past the cut,
+// the white space the next range starts with, so that a failing scan sees
+// the byte after its token as the whole input would.
+std::uint64_t through_cut(const layout& l, std::uint64_t end)
+{
+    return end == l.size ? end : end + 1;
+}
+
+// Scans on to the end of the range or the first failure, throwing the
+// numbers away; adds how many there were to count, and returns how the
+// scan ended.
+scan_status count_rest(int_source& source, std::int32_t* scratch, many_state& many,
+                       std::uint64_t& count)
+{
+    scan_status status;
+    do {
+        std::size_t read = 0;
+        status = scan_many(source, scratch, scratch_numbers, read, many);
+        count += read;
+    } while (status == scan_status::ok);
+    return status;
+}
+
+// Whether the byte at is white space; changed if the file ends first.
+text_result space_at(const layout& l, std::uint64_t at, int& error)
+{
+    char byte;
+    for (;;) {
+        const ssize_t n = l.pread_call(l.fd, &byte, 1, static_cast<off_t>(at));
+        if (n == 1)
+            return is_c_space(byte) ? text_result::made : text_result::changed;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = errno;
+            return text_result::read_error;
+        }
+        return text_result::changed;
+    }
+}
+
+}  // namespace
+
+void count_range(const layout& l, std::uint64_t i, const range_buffers& b, range_count& r)
+{
+    r = range_count{};
+    const std::uint64_t from = l.nominal(i), to = l.nominal(i + 1);
+    // The block is free until the range is scanned.
+    char* const bytes = b.source->buffer;
+    constexpr std::size_t room = sizeof b.source->buffer;
+    const auto failed = [&](std::uint64_t at) {
+        r.status = scan_status::read_error;
+        r.start = r.end = r.stop = at;
+    };
+    std::uint64_t start = from;
+    if (i != 0) {
+        switch (find_space(l, from, to, bytes, room, start, r.error)) {
+        case search::found:
+            break;
+        case search::none:
+            r.empty = true;
+            r.start = r.end = r.stop = to;
+            return;
+        case search::ended:
+            r.shrunk = r.empty = true;
+            r.start = r.end = r.stop = start;
+            return;
+        case search::failed:
+            return failed(start);
+        }
+    }
+    std::uint64_t end = l.size;
+    if (i + 1 < l.ranges) {
+        switch (find_space(l, to, l.size, bytes, room, end, r.error)) {
+        case search::found:
+        case search::none:  // the range runs to the end of the file
+            break;
+        case search::ended:
+            r.shrunk = true;
+            break;
+        case search::failed:
+            return failed(start);
+        }
+    }
+    r.start = r.stop = start;
+    r.end = end;
+    int_source& source = *b.source;
+    source_from_range(source, l.fd, start, through_cut(l, end), l.pread_call);
+    many_state many;
+    r.status = count_rest(source, b.scratch, many, r.count);
+    r.error = source.error;
+    r.shrunk = r.shrunk || range_cut_short(source);
+    r.stop = start + consumed(source);
+    r.token = source.token;
+    r.token.at += start;  // an offset in the file
+}
+
+combined add_range(plan_builder& p, const layout& l, std::uint64_t i, const range_count& r)
+{
+    if (r.status == scan_status::read_error)
+        return combined::too_few;
+    // The cut before this range lies at or past its nominal end if the
+    // range is empty, and at its start if not.
+    if (r.empty ? p.cut < l.nominal(i + 1) : r.start != p.cut)
+        return combined::changed;
+    const bool last = i + 1 == l.ranges;
+    if (r.empty)
+        return r.shrunk ? combined::changed : last ? combined::too_few : combined::more;
+    p.cut = r.end;
+    p.stop = r.stop;
+    const std::uint64_t take = std::min(r.count, p.number - p.have);
+    if (take > p.most)
+        return combined::too_dense;
+    p.plan[p.planned++] = {r.start, r.end, take, r.count, r.status};
+    p.largest = std::max(p.largest, take);
+    p.have += take;
+    if (p.have == p.number)
+        return combined::all_there;
+    if (r.shrunk)
+        return combined::changed;
+    if (r.status != scan_status::end || last)
+        return combined::too_few;
+    return combined::more;
+}
+
+text_result make_text(const layout& l, const range_plan& p, const range_buffers& b, char* text,
+                      std::size_t& length, std::uint64_t& stop, int& error)
+{
+    text_result cuts = text_result::made;
+    if (p.start != l.first)
+        cuts = space_at(l, p.start, error);
+    if (cuts == text_result::made && p.end != l.size)
+        cuts = space_at(l, p.end, error);
+    if (cuts != text_result::made)
+        return cuts;
+    // No more than most_in_range numbers, which the room was sized for.
+    const auto count = static_cast<std::size_t>(p.count);
+    int_source& source = *b.source;
+    source_from_range(source, l.fd, p.start, through_cut(l, p.end), l.pread_call);
+    std::size_t read = 0;
+    many_state many;
+    scan_status status = scan_many(source, b.mass, count, read, many);
+    stop = p.start + consumed(source);
+    std::uint64_t total = read;
+    if (status == scan_status::ok)
+        status = count_rest(source, b.scratch, many, total);
+    if (source.error != 0) {
+        error = source.error;
+        return text_result::read_error;
+    }
+    if (total != p.total || status != p.status || range_cut_short(source))
+        return text_result::changed;
+    revers(count, b.mass);
+    char* at = text;
+    for (std::size_t i = 0; i < count; ++i)
+        at = put_number(at, b.mass[i]);
+    length = static_cast<std::size_t>(at - text);
+    return text_result::made;
+}

@@ -1,0 +1,122 @@
+// The ranges a regular file is cut into for the file path, and the work
+// done on one range: finding its cuts and counting its numbers (the first
+// pass), combining the counts in order into a plan, and making a planned
+// range's text (the second pass).  A descriptor in, values out: nothing
+// here starts a thread, takes a lock or allocates.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "input_block.h"
+#include "int_format.h"
+#include "scan_many.h"
+
+// A range holds about this many bytes at most; options ask for fewer.
+// Bounds: a range's text takes up to number_room bytes a number and its
+// numbers 4 bytes each, for at most most_in_range(range_size) numbers, and
+// both sizes must fit a 32-bit size_t.
+inline constexpr std::uint64_t largest_range = std::uint64_t{1} << 26;
+
+// Where white space separates the numbers, a range holds at most one for
+// every two of its bytes, and one more that ends past them; twice that
+// bounds any range in the plan (denser input is left to the stream path).
+constexpr std::uint64_t most_in_range(std::uint64_t range_size)
+{
+    return range_size + 2;
+}
+static_assert(number_room * most_in_range(largest_range) <= SIZE_MAX / 2,
+              "a range's text must fit a size_t with room to spare");
+
+// Pass 1 scans into this many numbers at a time and throws them away.
+inline constexpr std::size_t scratch_numbers = 4096;
+
+// Where the ranges lie.  Range i is meant to start at first + i *
+// range_size (its nominal start); its cut is the first white space at or
+// after that, and it runs to the next range's cut.  A range with no white
+// space before the next one's nominal start is empty: its bytes belong to
+// the range before.  White space separates two tokens wherever it is, so
+// each range scans as the whole input would there.  Range 0 starts right
+// after the count.
+struct layout {
+    int fd;
+    std::uint64_t first;  // the first byte after the count
+    std::uint64_t size;   // the file's size when the run began
+    std::uint64_t range_size;
+    std::uint64_t ranges;
+    pread_function pread_call;
+
+    std::uint64_t nominal(std::uint64_t i) const
+    {
+        return i >= ranges ? size : first + i * range_size;
+    }
+};
+
+// What a thread keeps from range to range, all of it had before it starts.
+struct range_buffers {
+    int_source* source;
+    std::int32_t* scratch;  // scratch_numbers of them
+    std::int32_t* mass;     // the second pass's room for a range's numbers
+    std::size_t mass_room;
+};
+
+// What pass 1 learns of one range.
+struct range_count {
+    std::uint64_t start = 0, end = 0;  // its bytes, [start, end)
+    bool empty = false;                // no white space before the next nominal start
+    std::uint64_t count = 0;           // its numbers, up to its first failure
+    std::uint64_t stop = 0;            // just past what its scan consumed
+    scan_status status = scan_status::end;
+    int error = 0;        // a read failed: its errno
+    bool shrunk = false;  // the file ended before the range or its cut did
+    token_seen token{};   // what its failing scan saw, at an offset in the file
+};
+
+// Finds range i's cuts and counts its numbers, up to its end or its first
+// failure.
+void count_range(const layout& l, std::uint64_t i, const range_buffers& b, range_count& r);
+
+// A range as pass 2 makes its text: its bytes, how many of its numbers go
+// out, and what pass 1 found in the whole of it, to tell whether it has
+// changed.
+struct range_plan {
+    std::uint64_t start, end, count;
+    std::uint64_t total;
+    scan_status status;
+};
+
+// Pass 1's counts, combined in the ranges' order into the plan.
+struct plan_builder {
+    std::uint64_t number;    // the count read first
+    std::uint64_t have = 0;  // numbers planned so far
+    std::uint64_t cut;       // where the last non-empty range ended
+    std::uint64_t most;      // the most numbers a range may hold: most_in_range
+    range_plan* plan;        // room for every range
+    std::uint64_t planned = 0;
+    std::uint64_t stop;      // just past what the last range combined consumed
+    std::uint64_t largest = 0;  // the most numbers any planned range holds
+};
+
+enum class combined {
+    more,       // the next range is needed
+    all_there,  // the count's last number is planned
+    too_few,    // the input holds fewer numbers: the range's status says why
+    changed,    // the file changed while pass 1 read it
+    too_dense,  // a range holds more numbers than a plan takes
+};
+
+// Adds range i (counted as r) to the plan.  Each range must start where
+// the one before it ended, or the file changed between the two searches:
+// so no two ranges overlap and none leaves a gap.
+combined add_range(plan_builder& p, const layout& l, std::uint64_t i, const range_count& r);
+
+enum class text_result { made, changed, read_error };
+
+// Reads the planned range's numbers anew, reverses them and writes their
+// text at text (room for number_room * p.count bytes), setting length.
+// The whole range is scanned again, so any difference from what pass 1
+// found there (the count, how it ends, the white space at its cuts, the
+// file ending early) says that the file has changed; the text is then
+// not made.  stop is set just past the count's last number in the range.
+text_result make_text(const layout& l, const range_plan& p, const range_buffers& b, char* text,
+                      std::size_t& length, std::uint64_t& stop, int& error);
