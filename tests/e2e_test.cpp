@@ -550,6 +550,65 @@ TEST_P(memory, row)
 
 INSTANTIATE_TEST_SUITE_P(e2e, memory, testing::ValuesIn(memory_rows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A regular file succeeds under every limit under which the same bytes
+// succeed through a pipe: its threads' stacks are its own, and it takes
+// fewer workers, or the stream path, when memory is short.
+struct limit_row {
+    const char* name;
+    rlim_t address_space;
+    rlim_t stack;
+};
+
+void PrintTo(const limit_row& r, std::ostream* os) { *os << r.name; }
+
+constexpr rlim_t kib = 1 << 10;
+
+const std::vector<limit_row> limit_rows = {
+    {"address_space_8_mib", 8 * mib, 0},    {"address_space_12_mib", 12 * mib, 0},
+    {"address_space_16_mib", 16 * mib, 0},  {"address_space_20_mib", 20 * mib, 0},
+    {"address_space_24_mib", 24 * mib, 0},  {"address_space_32_mib", 32 * mib, 0},
+    {"address_space_48_mib", 48 * mib, 0},
+    // Below 16 KiB the dynamic loader itself may run out of stack, before
+    // the program starts.
+    {"stack_16_kib", 0, 16 * kib},          {"stack_64_kib", 0, 64 * kib},
+    {"both_24_mib_16_kib", 24 * mib, 16 * kib},
+};
+
+class limits : public testing::TestWithParam<limit_row> {};
+
+TEST_P(limits, a_file_wherever_a_pipe)
+{
+    if (under_emulator)
+        GTEST_SKIP() << "an emulator's own address space does not fit such a limit";
+    const limit_row& r = GetParam();
+    const std::string input = "1000000" + numbers_text(1000000);
+    run_options options;
+    options.address_space = r.address_space;
+    options.stack = r.stack;
+    const run_result pipe = run_program(FLIPPER, input, options);
+    options.in = stdin_kind::file;
+    const run_result file = run_program(FLIPPER, input, options);
+    EXPECT_EQ(pipe.signal, 0);
+    EXPECT_EQ(file.signal, 0);
+    if (pipe.status != 0) {
+        EXPECT_EQ(pipe.err, "flipper: out of memory\n");
+        EXPECT_EQ(pipe.out, "");
+    }
+    if (pipe.status == 0) {
+        EXPECT_EQ(file.status, 0);
+    }
+    if (file.status == 0) {
+        EXPECT_TRUE(file.out == reversed_text(1000000)) << file.out.size() << " bytes";
+        EXPECT_EQ(file.err, "");
+    } else {
+        EXPECT_EQ(file.err, "flipper: out of memory\n");
+        EXPECT_EQ(file.out, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(e2e, limits, testing::ValuesIn(limit_rows),
+                         [](const auto& info) { return std::string(info.param.name); });
 #else
 // Said where it is so, rather than left out without a word.
 TEST(memory, rows_left_out)

@@ -2,10 +2,6 @@
 // that small inputs reach every kind of cut.  The stream path over the
 // same bytes is the oracle: the output, the message, the status and the
 // offset it leaves (just past what it consumed) must all be the same.
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -14,82 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "capture.h"
 #include "failing_source.h"
-#include "file_path.h"
-#include "flipper.h"
+#include "file_run.h"
 
 namespace {
-
-// qemu-i386 (7.2) never returns from starting a thread, so under it the
-// file path is only built, not run; real 32-bit machines run it.
-#if defined(EMULATED) && defined(__i386__)
-#define SKIP_WITHOUT_THREADS() GTEST_SKIP() << "qemu-i386 cannot start a thread"
-#else
-#define SKIP_WITHOUT_THREADS() static_cast<void>(0)
-#endif
-
-struct file_run {
-    captured got;
-    long long offset;
-};
-
-// A memory file holding skip bytes of junk, then input, its offset at
-// the input's start.
-int input_file(const std::string& input, std::size_t skip = 0)
-{
-    const int fd = memfd_create("file_path_input", MFD_CLOEXEC);
-    const std::string bytes = std::string(skip, 'j') + input;
-    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
-        lseek(fd, static_cast<off_t>(skip), SEEK_SET) != static_cast<off_t>(skip))
-        ADD_FAILURE() << "could not make the input file";
-    return fd;
-}
-
-file_run run_file(int fd, file_options options, write_function write_call = nullptr)
-{
-    options.smallest = 0;
-    file_run r;
-    r.got = capture(
-        [&](const output& out, std::FILE* err) {
-            return flipper_run_descriptor(fd, out, err, options);
-        },
-        write_call);
-    r.offset = lseek(fd, 0, SEEK_CUR);
-    return r;
-}
-
-file_run run_file(const std::string& input, std::size_t range_size, unsigned workers,
-                  std::size_t skip = 0)
-{
-    const int fd = input_file(input, skip);
-    file_options options;
-    options.range_size = range_size;
-    options.workers = workers;
-    file_run r = run_file(fd, options);
-    r.offset -= static_cast<long long>(skip);
-    close(fd);
-    return r;
-}
-
-file_run run_stream(const std::string& input)
-{
-    static int_source source;
-    source_from_memory(source, input.data(), input.size());
-    file_run r;
-    r.got = capture(
-        [&](const output& out, std::FILE* err) { return flipper_run(source, out, err); });
-    r.offset = static_cast<long long>(consumed(source));
-    return r;
-}
-
-void expect_same(const file_run& got, const file_run& expected, const std::string& what)
-{
-    EXPECT_EQ(got.got.status, expected.got.status) << what;
-    EXPECT_EQ(got.got.out, expected.got.out) << what;
-    EXPECT_EQ(got.got.err, expected.got.err) << what;
-    EXPECT_EQ(got.offset, expected.offset) << what;
-}
 
 // Ranges of every size from one byte up to past the input (or, if
 // sampled, of the short sizes and a few others), with two and three
@@ -145,11 +69,12 @@ const std::vector<row> rows = {
     {"count_right_before_a_sign", "2-1-2", "-2 -1 ", ""},
 };
 
+void PrintTo(const row& r, std::ostream* os) { *os << r.name; }
+
 class file_path_rows : public testing::TestWithParam<row> {};
 
 TEST_P(file_path_rows, as_stream)
 {
-    SKIP_WITHOUT_THREADS();
     const row& r = GetParam();
     const file_run stream = run_stream(r.input);
     ASSERT_EQ(stream.got.out, r.out);
@@ -164,7 +89,6 @@ INSTANTIATE_TEST_SUITE_P(file_path, file_path_rows, testing::ValuesIn(rows),
 // every range size is tried on each.
 TEST(file_path, random_inputs_as_stream)
 {
-    SKIP_WITHOUT_THREADS();
     std::mt19937 rng(16);
     const std::vector<std::string> tokens = {"0", "7", "-3", "+12", "2147483647", "-2147483648",
                                             "00042", "123456789", "-0", "2147483648", "x", "-"};
@@ -188,7 +112,6 @@ TEST(file_path, random_inputs_as_stream)
 // range size, past several ranges and slots in flight.
 TEST(file_path, many_ranges_with_the_defaults)
 {
-    SKIP_WITHOUT_THREADS();
     std::mt19937 rng(17);
     std::string input = "600000";
     for (int i = 0; i < 600001; ++i)
@@ -245,11 +168,12 @@ const std::vector<change_row> change_rows = {
      }},
 };
 
+void PrintTo(const change_row& r, std::ostream* os) { *os << r.name; }
+
 class file_changes : public testing::TestWithParam<change_row> {};
 
 TEST_P(file_changes, between_the_passes)
 {
-    SKIP_WITHOUT_THREADS();
     const std::string input = three_digit_numbers();
     std::string expected;
     for (int i = 299; i >= 0; --i)
@@ -265,14 +189,61 @@ TEST_P(file_changes, between_the_passes)
         EXPECT_EQ(got.got.status, 1) << range;
         EXPECT_EQ(got.got.err, "flipper: the input changed while it was read\n") << range;
         EXPECT_EQ(got.got.out, expected.substr(0, got.got.out.size())) << range;
+        EXPECT_EQ(got.offset, 0) << range;
     }
 }
+
+// Changes between the passes at the places only one check sees, in ranges
+// of 2 bytes from byte 1: in "3 1 2 3 4 5" the range holding the count's
+// last number (byte 6) is [5, 7), its end cut the space at byte 7; in
+// "3 1 2 345" it is [5, 9), running to the end of the file.  A change that
+// keeps every range's count, how its scan ends and its cuts is not seen:
+// that range is written as the second pass reads it.
+struct late_change_row {
+    const char* name;
+    std::string input;
+    std::function<void(int fd)> change;
+    std::string out;
+    std::string err;
+};
+
+void PrintTo(const late_change_row& r, std::ostream* os) { *os << r.name; }
+
+const std::vector<late_change_row> late_change_rows = {
+    {"the_cut_after_the_last_number_becomes_a_digit", "3 1 2 3 4 5",
+     [](int fd) { ASSERT_EQ(pwrite(fd, "9", 1, 7), 1); }, "",
+     "flipper: the input changed while it was read\n"},
+    {"the_last_number_cut_short", "3 1 2 345", [](int fd) { ASSERT_EQ(ftruncate(fd, 8), 0); }, "",
+     "flipper: the input changed while it was read\n"},
+    {"a_digit_changed_for_another", "3 1 2 3 4 5",
+     [](int fd) { ASSERT_EQ(pwrite(fd, "7", 1, 4), 1); }, "3 7 1 ", ""},
+};
+
+class late_changes : public testing::TestWithParam<late_change_row> {};
+
+TEST_P(late_changes, between_the_passes)
+{
+    const late_change_row& r = GetParam();
+    const int fd = input_file(r.input);
+    file_options options;
+    options.range_size = 2;
+    options.workers = 2;
+    options.between_passes = [&] { r.change(fd); };
+    const file_run got = run_file(fd, options);
+    close(fd);
+    EXPECT_EQ(got.got.out, r.out);
+    EXPECT_EQ(got.got.err, r.err);
+    EXPECT_EQ(got.got.status, r.err.empty() ? 0 : 1);
+    EXPECT_EQ(got.offset, r.err.empty() ? 7 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(file_path, late_changes, testing::ValuesIn(late_change_rows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A file that shrinks after its size was taken, before the first pass
 // reads it, is found out by that pass: a range that ends early.
 TEST(file_path, a_file_that_shrinks_before_the_first_pass)
 {
-    SKIP_WITHOUT_THREADS();
     const std::string input = three_digit_numbers();
     for (std::size_t range : {std::size_t{7}, std::size_t{1000}}) {
         const int fd = input_file(input);
@@ -295,7 +266,6 @@ TEST(file_path, a_file_that_shrinks_before_the_first_pass)
 // for writing, where every pread fails with EBADF (make_unreadable).
 TEST(file_path, a_read_error_in_either_pass)
 {
-    SKIP_WITHOUT_THREADS();
     const std::string input = three_digit_numbers();
     for (bool first_pass : {true, false})
         for (std::size_t range : {std::size_t{7}, std::size_t{1000}}) {
@@ -321,7 +291,6 @@ INSTANTIATE_TEST_SUITE_P(file_path, file_changes, testing::ValuesIn(change_rows)
 // read: the run goes on as if the file had stayed as it was.
 TEST(file_path, growth_past_the_last_number_does_not_matter)
 {
-    SKIP_WITHOUT_THREADS();
     const std::string input = "3 1 2 3 4 5";
     const int fd = input_file(input);
     file_options options;
@@ -339,7 +308,6 @@ TEST(file_path, growth_past_the_last_number_does_not_matter)
 // cut; the stream path takes it, with the same result.
 TEST(file_path, numbers_without_white_space_take_the_stream_path)
 {
-    SKIP_WITHOUT_THREADS();
     std::string input = "400 ", expected;
     for (int i = 1; i <= 400; ++i) {
         input += i % 2 ? '-' : '+';
@@ -363,7 +331,6 @@ TEST(file_path, numbers_without_white_space_take_the_stream_path)
 // read, and the offset is left past the last, as on the stream path.
 TEST(file_path, write_faults)
 {
-    SKIP_WITHOUT_THREADS();
     std::string input = "2000", expected;
     for (int i = 0; i < 2000; ++i)
         input += ' ' + std::to_string(i * 7919);
@@ -396,7 +363,6 @@ TEST(file_path, write_faults)
 // so does a file whose offset is at or past its end.
 TEST(file_path, offset_at_the_end_reads_nothing)
 {
-    SKIP_WITHOUT_THREADS();
     const int fd = input_file("3 1 2 3");
     ASSERT_EQ(lseek(fd, 100, SEEK_SET), 100);
     file_options options;

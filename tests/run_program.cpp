@@ -90,13 +90,16 @@ pid_t start_child(char* const* argv, const run_options& o, int in_fd, int out_fd
 run_result run_program(const std::string& path, const std::string& input,
                        const run_options& o, const std::vector<std::string>& args)
 {
-    // An address-space limit is set by util-linux's prlimit, which then
-    // runs the program; under a cross build the program runs in the
-    // emulator EMULATOR names.
+    // Limits are set by util-linux's prlimit, which then runs the
+    // program; under a cross build the program runs in the emulator
+    // EMULATOR names.
     std::vector<std::string> words;
-    if (o.address_space != 0) {
+    if (o.address_space != 0 || o.stack != 0) {
         words.emplace_back("prlimit");
-        words.push_back("--as=" + std::to_string(o.address_space));
+        if (o.address_space != 0)
+            words.push_back("--as=" + std::to_string(o.address_space));
+        if (o.stack != 0)
+            words.push_back("--stack=" + std::to_string(o.stack));
         words.emplace_back("--");
     }
     const std::string_view emulator = EMULATOR;

@@ -24,8 +24,9 @@ struct run_options {
     // Leave the write end of the input pipe open until the child exits,
     // as a terminal would, so a child that waits for more input hangs.
     bool keep_stdin_open = false;
-    // RLIMIT_AS for the child; 0 leaves it as it is.
+    // RLIMIT_AS and RLIMIT_STACK for the child; 0 leaves each as it is.
     rlim_t address_space = 0;
+    rlim_t stack = 0;
     // Kill the child after this many seconds; 0 waits for ever.
     int timeout_seconds = 0;
 };
