@@ -1,5 +1,6 @@
 # What every cross build shares; a target's toolchain file sets
-# cross_triple, CMAKE_SYSTEM_PROCESSOR and cross_qemu, then includes this.
+# cross_triple, CMAKE_SYSTEM_PROCESSOR and cross_qemu (empty where the
+# machine runs the target's programs itself), then includes this.
 # Debian's cross compilers keep the target's C library under
 # /usr/TRIPLE, which is also where qemu-user finds the loader.
 set(CMAKE_SYSTEM_NAME Linux)
@@ -10,4 +11,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${cross_qemu} -L /usr/${cross_triple})
+if(cross_qemu)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${cross_qemu} -L /usr/${cross_triple})
+endif()

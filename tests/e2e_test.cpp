@@ -270,8 +270,6 @@ class long_inputs : public testing::TestWithParam<std::tuple<long_row, via>> {};
 TEST_P(long_inputs, row)
 {
     const auto& [row, how] = GetParam();
-    if (how == via::file && std::string_view(EMULATOR).find("qemu-i386") != std::string_view::npos)
-        GTEST_SKIP() << "qemu-i386 cannot start a thread";
     const long_case r = row.make();
     run_options options;
     options.in = how == via::pipe ? stdin_kind::pipe : stdin_kind::file;
@@ -511,6 +509,12 @@ struct memory_row {
 };
 
 constexpr rlim_t mib = 1 << 20;
+// Too little for 10^6 numbers, enough for the program to start.
+#ifdef STATIC_PROGRAMS
+constexpr rlim_t malloc_growth_limit = 6 * mib;
+#else
+constexpr rlim_t malloc_growth_limit = 7936 << 10;
+#endif
 
 const std::vector<memory_row> memory_rows = {
     {"stacker_out_of_memory", STACKER, 64 * mib, "", "1 1 ", "",
@@ -518,7 +522,7 @@ const std::vector<memory_row> memory_rows = {
     {"flipper_out_of_memory", FLIPPER, 64 * mib, "1000000000 ", "1 ", "",
      "flipper: out of memory\n", 1},
     // Below 2^20 numbers the room grows from malloc alone.
-    {"flipper_out_of_memory_in_malloc_growth", FLIPPER, 7936 << 10, "1000000 ", "1 ", "",
+    {"flipper_out_of_memory_in_malloc_growth", FLIPPER, malloc_growth_limit, "1000000 ", "1 ", "",
      "flipper: out of memory\n", 1},
     // A count that claims far more than is there fails on what was read,
     // in the memory a short input needs, rather than setting aside room

@@ -288,9 +288,6 @@ bool asleep(pid_t tid)
 
 TEST(scan, read_interrupted_by_a_signal_goes_on)
 {
-#if defined(EMULATED) && defined(__i386__)
-    GTEST_SKIP() << "qemu-i386 spins for ever on a signal sent to a thread blocked in read";
-#endif
     struct sigaction action = {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
