@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Runs one fuzz target for as long as asked, from its committed seeds.
 # Usage: fuzz/run.sh TARGET SECONDS [BUILD_DIR]
-#   TARGET: scan, tower, stacker or flipper; BUILD_DIR defaults to the
+#   TARGET: scan, tower, stacker, flipper or file_path; BUILD_DIR defaults to the
 #   repository's build/fuzz, built by the fuzz preset.
 # New inputs go to a scratch folder, so the committed seeds stay as they are;
 # a crash leaves its input in BUILD_DIR (crash-*, leak-*) and a non-zero exit.
 set -euo pipefail
-targets="scan tower stacker flipper"
+targets="scan tower stacker flipper file_path"
 usage() {
     echo "usage: fuzz/run.sh TARGET SECONDS [BUILD_DIR]"
     echo "  TARGET: one of $targets; SECONDS: a whole number above 0"
