@@ -7,8 +7,8 @@
 # scanner against SSE2 and a scanf/printf reversal; and the peak memory.
 # Each line gives the median time of each command and the median of the
 # pairs' ratios, first to second: the ratio is the figure to compare on a
-# machine whose speed drifts.  Needs awk, tac, taskset (util-linux) and
-# /usr/bin/time (Debian's time package) for the peak memory.
+# machine whose speed drifts.  Needs awk, tac, dd, taskset (util-linux)
+# and /usr/bin/time (Debian's time package) for the peak memory.
 set -euo pipefail
 usage() {
     cat <<'EOF'
@@ -37,6 +37,16 @@ portable=${2:+$(realpath "$2")}
 for program in stacker/stacker flipper/flipper bench/line_floor bench/flipper_scanf; do
     [ -x "$build/$program" ] || { echo "bench/e2e.sh: no $build/$program; build the release preset" >&2; exit 1; }
 done
+# The CPUs this script may run on (run it under taskset to choose); the
+# two paths are also timed on the first two of them, and on the first.
+cpus=$(taskset -pc $$ | sed 's/.*: //')
+first_cpus=$(awk -v list="$cpus" 'BEGIN {
+        n = split(list, parts, ","); got = ""; count = 0
+        for (i = 1; i <= n && count < 2; i++) {
+            m = split(parts[i], ends, "-"); to = m > 1 ? ends[2] : ends[1]
+            for (c = ends[1]; c <= to && count < 2; c++) { got = got (count ? "," : "") c; count++ }
+        }
+        print got }')
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -136,20 +146,26 @@ for shape in random short crlf; do
 done
 rm -f "$work/expected"
 
+echo "CPUs: $cpus ($(nproc) usable)"
 pair "flipper file path / cat, 10^7 random" "$work/random" "$build/flipper/flipper" \
     "$work/random" cat
+# dd copies through user space, as flipper must: the fair copy to compare.
+pair "flipper file path / dd bs=1M, 10^7 random" "$work/random" "$build/flipper/flipper" \
+    "$work/random" "dd bs=1M status=none"
 for shape in random short crlf; do
     pair "flipper file path / tac, 10^7 $shape" "$work/$shape" "$build/flipper/flipper" \
         "$work/$shape.tac" tac
     pair "flipper stream path (pipe) / tac, $shape" /dev/null "$pipe_flipper $work/$shape" \
         "$work/$shape.tac" tac
 done
-if command -v taskset >/dev/null; then
-    pair "flipper file / stream path, CPUs 0 and 1" "$work/random" \
-        "taskset -c 0,1 $build/flipper/flipper" /dev/null "taskset -c 0,1 $pipe_flipper $work/random"
-    pair "flipper file / stream path, CPU 0 alone" "$work/random" \
-        "taskset -c 0 $build/flipper/flipper" /dev/null "taskset -c 0 $pipe_flipper $work/random"
+two=$first_cpus
+one=${first_cpus%%,*}
+if [ "$two" != "$one" ]; then
+    pair "flipper file / stream path, CPUs $two" "$work/random" \
+        "taskset -c $two $build/flipper/flipper" /dev/null "taskset -c $two $pipe_flipper $work/random"
 fi
+pair "flipper file / stream path, CPU $one alone" "$work/random" \
+    "taskset -c $one $build/flipper/flipper" /dev/null "taskset -c $one $pipe_flipper $work/random"
 if [ -n "$portable" ]; then
     pair "flipper plain C++ / SSE2, 10^7 random" "$work/random" "$portable/flipper/flipper" \
         "$work/random" "$build/flipper/flipper"
