@@ -2,6 +2,16 @@
 # cpack -G DEB makes of it from a build folder.
 include(GNUInstallDirs)
 
+# The C library's start files bring a .comment section of the compiler's
+# name that the installed programs need not carry.
+if(CMAKE_OBJCOPY)
+  foreach(program stacker flipper probe)
+    install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
+                  COMMAND_ERROR_IS_FATAL ANY)")
+  endforeach()
+endif()
+
 # The manual pages and the changelog are installed gzipped, as Debian
 # wants them; -n keeps the name and time out, so the bytes depend only on
 # the text.

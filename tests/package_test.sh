@@ -4,7 +4,7 @@
 # builds in different folders and checks they are byte for byte the same,
 # runs lintian on it, and runs each program from the unpacked package on
 # its example.
-# Needs mandoc, dpkg-dev, file and lintian.
+# Needs mandoc, dpkg-dev, file and lintian, and says which is missing.
 set -euo pipefail
 usage='usage: tests/package_test.sh [BUILD_DIR]   (default build/release, built)'
 case "${1:-}" in
@@ -18,6 +18,15 @@ build=${1:-$root/build/release}
     { echo "tests/package_test.sh: $build is not a build folder; build the release preset" >&2; exit 2; }
 build=$(realpath "$build")
 cd "$root"
+missing=()
+for need in mandoc:mandoc dpkg-deb:dpkg-dev dpkg-parsechangelog:dpkg-dev dpkg-shlibdeps:dpkg-dev \
+            file:file lintian:lintian cpack:cmake; do
+    command -v "${need%%:*}" >/dev/null || missing+=("${need%%:*} (Debian package ${need#*:})")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    printf 'tests/package_test.sh: missing %s\n' "${missing[@]}" >&2
+    exit 1
+fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -47,8 +56,8 @@ echo "package: two builds in different folders are byte for byte the same"
 deb=${debs[0]}
 dpkg-deb -c "$deb"
 dpkg-deb -f "$deb" Package Version Maintainer Depends
-lintian --fail-on error,warning --display-level '>=warning' "$deb" 2>/dev/null
-echo "package: lintian reports no error and no warning"
+lintian --fail-on error,warning,info --display-level '>=info' "$deb"
+echo "package: lintian reports nothing, at info level too"
 
 dpkg -x "$deb" "$scratch/root"
 bin=$scratch/root/usr/bin
