@@ -1,10 +1,17 @@
 #include <cstdio>
 
+#include "arguments.h"
 #include "probe.h"
 #include "report.h"
 
-int main()
+int main(int argc, char** argv)
 {
+    const program_usage usage{"probe",
+                              "Takes a 5-byte block from the heap and writes a fixed series of "
+                              "values\naround it, its address among them.",
+                              "probe", "takes no input"};
+    if (const arguments_answer a = answer_arguments(argc, argv, usage, stdout, stderr); a.done)
+        return a.status == 0 ? close_output(stdout, stderr, "probe") : a.status;
     int status = probe_run(stdout, stderr);
     if (status == 0)
         status = close_output(stdout, stderr, "probe");

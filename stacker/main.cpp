@@ -1,10 +1,18 @@
 #include <cstdio>
 
+#include "arguments.h"
 #include "report.h"
 #include "stacker.h"
 
-int main()
+int main(int argc, char** argv)
 {
+    const program_usage usage{"stacker",
+                              "Reads weight and strength pairs from standard input, up to one "
+                              "whose\nstrength is 0, lists the men by weight and writes their "
+                              "tower's height.",
+                              "stacker < men.txt", "reads standard input"};
+    if (const arguments_answer a = answer_arguments(argc, argv, usage, stdout, stderr); a.done)
+        return a.status == 0 ? close_output(stdout, stderr, "stacker") : a.status;
     static int_source in;
     source_from_fd(in, 0);
     int status = stacker_run(in, output{1}, stderr);

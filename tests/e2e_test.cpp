@@ -288,6 +288,81 @@ INSTANTIATE_TEST_SUITE_P(
                                        testing::Values(via::pipe, via::file)),
     name_both_ways);
 
+// Every program takes no arguments for its work: --help and --version
+// are answered on standard output, anything else is refused at once in
+// one line, without waiting for input that was meant as a file.
+struct argument_row {
+    const char* name;
+    const char* program;
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+    int status;
+};
+
+void PrintTo(const argument_row& r, std::ostream* os) { *os << r.name; }
+
+const std::string version = SMALLTOOLS_VERSION;
+
+const std::vector<argument_row> argument_rows = {
+    {"flipper_a_file_name", FLIPPER, {"nums.txt"}, "",
+     "flipper: unexpected argument 'nums.txt'; it reads standard input, as in: flipper < nums.txt\n",
+     1},
+    {"stacker_an_option", STACKER, {"-v", "x"}, "",
+     "stacker: unexpected argument '-v'; it reads standard input, as in: stacker < men.txt\n", 1},
+    {"probe_an_argument", PROBE, {"--help-me"}, "",
+     "probe: unexpected argument '--help-me'; it takes no input, as in: probe\n", 1},
+    {"flipper_version", FLIPPER, {"--version"}, "flipper (smalltools) " + version + "\n", "", 0},
+    {"stacker_version", STACKER, {"--version"}, "stacker (smalltools) " + version + "\n", "", 0},
+    {"probe_version", PROBE, {"--version"}, "probe (smalltools) " + version + "\n", "", 0},
+    {"flipper_help", FLIPPER, {"--help"},
+     "usage: flipper < nums.txt\nReads a count and that many integers from standard input and "
+     "writes\nthem in reverse order.\nIt takes no arguments but --help and --version.\n"
+     "See flipper(1).\n",
+     "", 0},
+    {"stacker_help", STACKER, {"--help"},
+     "usage: stacker < men.txt\nReads weight and strength pairs from standard input, up to one "
+     "whose\nstrength is 0, lists the men by weight and writes their tower's height.\n"
+     "It takes no arguments but --help and --version.\nSee stacker(1).\n",
+     "", 0},
+    {"probe_help", PROBE, {"--help"},
+     "usage: probe\nTakes a 5-byte block from the heap and writes a fixed series of values\n"
+     "around it, its address among them.\nIt takes no arguments but --help and --version.\n"
+     "See probe(1).\n",
+     "", 0},
+};
+
+class arguments : public testing::TestWithParam<argument_row> {};
+
+TEST_P(arguments, row)
+{
+    const argument_row& r = GetParam();
+    run_options options;
+    options.keep_stdin_open = true;  // a program that waited for input would hang here
+    options.timeout_seconds = 20;
+    const run_result got = run_program(r.program, "", options, r.args);
+    EXPECT_FALSE(got.timed_out);
+    EXPECT_EQ(got.out, r.out);
+    EXPECT_EQ(got.err, r.err);
+    EXPECT_EQ(got.status, r.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(e2e, arguments, testing::ValuesIn(argument_rows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The usage that cannot be written is a failure like any other output.
+TEST(arguments, help_into_a_full_device)
+{
+    for (const char* program : {STACKER, FLIPPER, PROBE}) {
+        run_options options;
+        options.out = stdout_kind::dev_full;
+        const run_result got = run_program(program, "", options, {"--help"});
+        EXPECT_EQ(got.status, 1) << program;
+        EXPECT_NE(got.err.find(": write error: No space left on device\n"), std::string::npos)
+            << program << ": " << got.err;
+    }
+}
+
 // On the stream path too a file's offset is left just past the last byte
 // read, and not where the last block read ended.
 TEST(offset, short_file_left_past_the_last_number)
