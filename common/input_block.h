@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The most bytes any scanner loads at once, at a byte of the block or
@@ -171,6 +172,20 @@ inline bool range_cut_short(const int_source& source)
     source.end = block + got;
     block[got] = '\0';
     return got > 0;
+}
+
+// For a regular file read with read(2): moves its offset back over what
+// was read into the block but not consumed, so that the next reader of
+// the file gets it, as head(1) leaves it; false, with errno, if that
+// fails.  Anything else is left alone: a pipe cannot give bytes back.
+inline bool give_back_unread(const int_source& source)
+{
+    struct stat about;
+    const auto unread = static_cast<off_t>(source.end - source.next);
+    if (unread == 0 || source.positioned || fstat(source.fd, &about) != 0 ||
+        !S_ISREG(about.st_mode))
+        return true;
+    return lseek(source.fd, -unread, SEEK_CUR) >= 0;
 }
 
 // How many bytes of the input have been consumed.

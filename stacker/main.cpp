@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdio>
 
 #include "arguments.h"
@@ -16,6 +17,9 @@ int main(int argc, char** argv)
     static int_source in;
     source_from_fd(in, 0);
     int status = stacker_run(in, output{1}, stderr);
+    // After a read error nothing of the input is known to be consumed.
+    if (in.error == 0 && !give_back_unread(in) && status == 0)
+        status = report_failure(stderr, "stacker", "seek error on standard input", errno);
     if (status == 0)
         status = close_output(1, stderr, "stacker");
     return status;

@@ -363,6 +363,19 @@ TEST(arguments, help_into_a_full_device)
     }
 }
 
+// stacker leaves a file's offset just past the pair that ended the list,
+// as flipper leaves it past the last number.
+TEST(offset, stacker_leaves_the_rest_for_the_next_reader)
+{
+    run_options options;
+    options.in = stdin_kind::file;
+    const run_result got = run_program(STACKER, "3 4 1 2 0 0 and the rest\n", options);
+    EXPECT_EQ(got.out, "1-2\n3-4\n2");
+    EXPECT_EQ(got.offset, 11);
+    const run_result ended = run_program(STACKER, "3 4 1 2\n", options);
+    EXPECT_EQ(ended.offset, 8);
+}
+
 // On the stream path too a file's offset is left just past the last byte
 // read, and not where the last block read ended.
 TEST(offset, short_file_left_past_the_last_number)
