@@ -84,7 +84,7 @@ int run_stream(int fd, off_t start, const output& out, std::FILE* err,
         const int whence = in->error != 0 ? SEEK_SET : SEEK_CUR;
         if ((to != 0 || whence == SEEK_SET) && options.lseek_call(fd, to, whence) < 0 &&
             status == 0)
-            status = report_failure(err, program, "seek error", errno);
+            status = report_failure(err, program, "seek error on standard input", errno);
     }
     return status;
 }
@@ -119,7 +119,7 @@ int flipper_run_descriptor(int fd, const output& out, std::FILE* err,
             if (!o.stream) {
                 if (options.lseek_call(fd, static_cast<off_t>(o.offset), SEEK_SET) < 0 &&
                     o.status == 0)
-                    o.status = report_failure(err, program, "seek error", errno);
+                    o.status = report_failure(err, program, "seek error on standard input", errno);
                 return o.status;
             }
         }

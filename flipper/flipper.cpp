@@ -79,7 +79,7 @@ std::string count_problem(int_source& in, std::uint64_t& number)
         found = shown(token, false) + at_byte(token) + ", above 9223372036854775807";
         break;
     case scan_status::read_error:
-        return std::string("read error: ") + std::strerror(in.error);
+        return std::string("read error on standard input: ") + std::strerror(in.error);
     }
     if (!found.empty())
         return "expected a count of numbers, found " + found;
@@ -100,7 +100,7 @@ int report_short_input(std::FILE* err, std::uint64_t number, std::uint64_t read,
                        scan_status status, int error, const token_seen& token)
 {
     if (status == scan_status::read_error)
-        return report_failure(err, program, "read error", error);
+        return report_failure(err, program, "read error on standard input", error);
     std::string what = "expected " + std::to_string(number) + (number == 1 ? " number" : " numbers") +
                        ", read " + std::to_string(read) + ": ";
     if (status == scan_status::end)

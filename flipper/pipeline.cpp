@@ -342,7 +342,7 @@ file_outcome run_pipeline(const layout& l, std::uint64_t start, std::uint64_t nu
         if (s.result != text_result::made) {
             status = s.result == text_result::changed
                          ? report_failure(err, program, changed_message)
-                         : report_failure(err, program, "read error", s.error);
+                         : report_failure(err, program, "read error on standard input", s.error);
             offset = start;
             break;
         }

@@ -95,7 +95,7 @@ int stacker_run(int_source& in, const output& out, std::FILE* err)
     std::size_t height;
     try {
         if (read_men(in, vman) == scan_status::read_error)
-            return report_failure(err, program, "read error", in.error);
+            return report_failure(err, program, "read error on standard input", in.error);
         // Stable, so men of equal weight stay in input order on every
         // standard library; the lambda lets the comparison be inlined.
         std::stable_sort(vman.begin(), vman.end(), [](const man& l, const man& r) {

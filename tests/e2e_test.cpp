@@ -404,9 +404,9 @@ const std::vector<fault_row> fault_rows = {
     {"stacker_stdout_closed", STACKER, "1 1 0 0", stdin_kind::pipe,
      stdout_kind::closed, "stacker: write error: Bad file descriptor\n"},
     {"stacker_stdin_directory", STACKER, "", stdin_kind::directory,
-     stdout_kind::pipe, "stacker: read error: Is a directory\n"},
+     stdout_kind::pipe, "stacker: read error on standard input: Is a directory\n"},
     {"stacker_stdin_closed", STACKER, "", stdin_kind::closed, stdout_kind::pipe,
-     "stacker: read error: Bad file descriptor\n"},
+     "stacker: read error on standard input: Bad file descriptor\n"},
     // Nothing to list: the height is the first write, and it fails.
     {"stacker_stdout_full_no_men", STACKER, "", stdin_kind::pipe,
      stdout_kind::dev_full, "stacker: write error: No space left on device\n"},
@@ -418,9 +418,9 @@ const std::vector<fault_row> fault_rows = {
     {"flipper_stdout_closed_nothing_written", FLIPPER, "0", stdin_kind::pipe,
      stdout_kind::closed, "flipper: write error: Bad file descriptor\n"},
     {"flipper_stdin_directory", FLIPPER, "", stdin_kind::directory,
-     stdout_kind::pipe, "flipper: read error: Is a directory\n"},
+     stdout_kind::pipe, "flipper: read error on standard input: Is a directory\n"},
     {"flipper_stdin_closed", FLIPPER, "", stdin_kind::closed, stdout_kind::pipe,
-     "flipper: read error: Bad file descriptor\n"},
+     "flipper: read error on standard input: Bad file descriptor\n"},
     // Output larger than one piece: the first piece's write fails.
     {"flipper_stdout_full_long_output", FLIPPER, [] {
          std::string input = "200000";

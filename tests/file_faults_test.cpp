@@ -132,7 +132,7 @@ TEST(file_faults, every_read_in_turn)
                 }
                 EXPECT_EQ(got.got.status, 1) << what;
                 EXPECT_EQ(got.got.err, kind == read_fault::fail
-                                           ? "flipper: read error: Input/output error\n"
+                                           ? "flipper: read error on standard input: Input/output error\n"
                                            : "flipper: the input changed while it was read\n")
                     << what;
                 EXPECT_EQ(got.got.out, was.got.out.substr(0, got.got.out.size())) << what;
@@ -210,7 +210,7 @@ TEST(file_faults, the_last_seek_fails)
         options.lseek_call = last_seek_fails;
         const file_run got = run_planned(input, options);
         EXPECT_EQ(got.got.status, 1) << workers;
-        EXPECT_EQ(got.got.err, "flipper: seek error: Value too large for defined data type\n")
+        EXPECT_EQ(got.got.err, "flipper: seek error on standard input: Value too large for defined data type\n")
             << workers;
         EXPECT_EQ(got.got.out, was.got.out) << workers;
         EXPECT_EQ(seeks, 2) << workers;

@@ -278,7 +278,7 @@ TEST(file_path, a_read_error_in_either_pass)
             const file_run got = run_file(fd, options);
             close(fd);
             EXPECT_EQ(got.got.status, 1) << first_pass << ' ' << range;
-            EXPECT_EQ(got.got.err, "flipper: read error: Bad file descriptor\n")
+            EXPECT_EQ(got.got.err, "flipper: read error on standard input: Bad file descriptor\n")
                 << first_pass << ' ' << range;
             EXPECT_EQ(got.got.out, "") << first_pass << ' ' << range;
         }

@@ -226,7 +226,7 @@ TEST(flipper, read_error_after_the_count)
     const captured got = run_on(source);
     EXPECT_EQ(got.status, 1);
     EXPECT_EQ(got.out, "");
-    EXPECT_EQ(got.err, "flipper: read error: Bad file descriptor\n");
+    EXPECT_EQ(got.err, "flipper: read error on standard input: Bad file descriptor\n");
 }
 
 }  // namespace
