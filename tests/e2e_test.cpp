@@ -128,6 +128,8 @@ const std::vector<row> rows = {
      "flipper: expected 2 numbers, read 0: \"+-\" at byte 2 is not a number\n", 1},
     {"flipper_control_byte_not_white_space", FLIPPER, "2 1\x1f 5", "",
      "flipper: expected 2 numbers, read 1: \"\\x1F\" at byte 3 is not a number\n", 1},
+    {"flipper_delete_byte_escaped", FLIPPER, "2 1\x7f 5", "",
+     "flipper: expected 2 numbers, read 1: \"\\x7F\" at byte 3 is not a number\n", 1},
     {"flipper_number_out_of_range", FLIPPER, "3 1 2147483648 3", "",
      "flipper: expected 3 numbers, read 1: 2147483648 at byte 4 is outside the 32-bit range\n",
      1},
@@ -385,6 +387,7 @@ TEST(offset, short_file_left_past_the_last_number)
     run_result got = run_program(FLIPPER, "2 10 20 30 40", options);
     EXPECT_EQ(got.out, "20 10 ");
     EXPECT_EQ(got.offset, 7);
+    EXPECT_EQ(got.offset, 7);
 }
 
 // Failures of the streams themselves: the message, status 1, and never a
@@ -619,6 +622,16 @@ const std::vector<memory_row> memory_rows = {
      "", "", "flipper: expected 1000000000000 numbers, read 3: the input ended\n", 1},
     {"flipper_short_input_in_little_memory", FLIPPER, 7936 << 10, "3 1 2 3", "", "3 2 1 ", "",
      0},
+    // Past 2^20 numbers, where the room moves into a mapping of its own:
+    // the large reservation does not fit the limit, the doubling does.
+    {"flipper_mapping_smaller_than_the_reservation", FLIPPER, 80000 << 10,
+     [] {
+         std::string input = "1000000000000";
+         for (int i = 0; i < 1200000; ++i)
+             input += " 1";
+         return input;
+     }(),
+     "", "", "flipper: expected 1000000000000 numbers, read 1200000: the input ended\n", 1},
 };
 
 void PrintTo(const memory_row& r, std::ostream* os) { *os << r.name; }

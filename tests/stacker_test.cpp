@@ -43,6 +43,15 @@ TEST(stacker, a_short_write_is_continued)
     }
 }
 
+// The widest line there is fills the line buffer to its last byte; under
+// the sanitizers a buffer one byte short fails here.
+TEST(stacker, the_widest_line)
+{
+    const captured got = run_on("-2147483648 -2147483648 2147483647 -2147483648 0 0");
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.out, "-2147483648--2147483648\n2147483647--2147483648\n2");
+}
+
 // Ctrl-D at a terminal, then more typing: what comes after the end of
 // the input is not read.
 TEST(stacker, nothing_is_read_after_the_input_ends)
