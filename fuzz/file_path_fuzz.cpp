@@ -1,7 +1,7 @@
 // flipper's file path in-process, on the fuzzer's bytes in a memory
 // file cut into ranges of a few bytes, against the stream path over the
 // same bytes: the output, the message, the status and the offset left
-// must all be the same.  A difference prints the input and both results.
+// must all be the same.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +12,7 @@
 
 #include "file_path.h"
 #include "flipper.h"
+#include "fuzz_report.h"
 #include "run_capture.h"
 
 namespace {
@@ -21,23 +22,9 @@ struct result {
     long long offset;
 };
 
-std::string quoted(const std::string& text)
+std::string described(const result& r)
 {
-    std::string shown;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        char escaped[5];
-        std::snprintf(escaped, sizeof escaped, byte >= 0x20 && byte < 0x7F ? "%c" : "\\x%02X",
-                      byte);
-        shown += escaped;
-    }
-    return '"' + shown + '"';
-}
-
-void print(const char* what, const result& r)
-{
-    std::fprintf(stderr, "%s: status %d, offset %lld\n  out %s\n  err %s\n", what, r.got.status,
-                 r.offset, quoted(r.got.out).c_str(), quoted(r.got.err).c_str());
+    return described(r.got) + ", offset " + std::to_string(r.offset);
 }
 
 }  // namespace
@@ -69,11 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   static_cast<long long>(consumed(source))};
     if (file.got.status != stream.got.status || file.got.out != stream.got.out ||
         file.got.err != stream.got.err || file.offset != stream.offset) {
-        std::fprintf(stderr, "input %s, ranges of %zu bytes, %u workers\n", quoted(input).c_str(),
-                     options.range_size, options.workers);
-        print("expected (the stream path)", stream);
-        print("found (the file path)", file);
-        std::abort();
+        mismatch(quoted_bytes(input) + " in ranges of " + std::to_string(options.range_size) +
+                     " bytes, " + std::to_string(options.workers) + " workers",
+                 described(stream) + " (the stream path)", described(file));
     }
     return 0;
 }

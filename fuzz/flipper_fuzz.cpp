@@ -10,6 +10,7 @@
 
 #include "flipper.h"
 #include "fuzz_input.h"
+#include "fuzz_report.h"
 #include "reference.h"
 #include "run_capture.h"
 
@@ -17,10 +18,11 @@ namespace {
 
 // Exactly one failure: status 1, nothing written, and the one line the
 // oracle expects.
-void expect_failure(const captured& got, const std::string& message)
+void expect_failure(const std::string& input, const captured& got, const std::string& message)
 {
-    if (got.status != 1 || !got.out.empty() || got.err != "flipper: " + message + "\n")
-        std::abort();
+    const captured expected{1, "", "flipper: " + message + "\n"};
+    if (got.status != expected.status || got.out != expected.out || got.err != expected.err)
+        mismatch(quoted_bytes(input), described(expected), described(got));
 }
 
 // Where the token at from begins: past the C locale's white space.
@@ -99,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const reference_token count = reference_scan<std::int64_t>(input, 0);
     if (count.kind != reference_token::ok || count.value < 0) {
-        expect_failure(got, "expected a count of numbers, " + count_failure(input, count));
+        expect_failure(input, got, "expected a count of numbers, " + count_failure(input, count));
         return 0;
     }
     std::vector<long long> numbers;
@@ -113,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         from += number.used;
     }
     if (numbers.size() < static_cast<unsigned long long>(count.value)) {
-        expect_failure(got, "expected " + std::to_string(count.value) +
+        expect_failure(input, got, "expected " + std::to_string(count.value) +
                                 (count.value == 1 ? " number, read " : " numbers, read ") +
                                 std::to_string(numbers.size()) + ": " +
                                 (number.kind == reference_token::end
@@ -125,6 +127,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (auto n = numbers.rbegin(); n != numbers.rend(); ++n)
         expected += std::to_string(*n) + ' ';
     if (got.status != 0 || !got.err.empty() || got.out != expected)
-        std::abort();
+        mismatch(quoted_bytes(input), described({0, expected, ""}), described(got));
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fuzz_input.h"
+#include "fuzz_report.h"
 #include "int_scan.h"
 #include "reference.h"
 
@@ -22,16 +23,25 @@ void check(const std::string& text, std::size_t piece)
         T value = 0;
         const scan_status status = scan_int(source, value);
         const reference_token expected = reference_scan<T>(text, from);
+        const auto fail = [&](const std::string& what, const std::string& want,
+                              const std::string& got) {
+            mismatch(quoted_bytes(text) + " in pieces of " + std::to_string(piece) + ", as " +
+                         std::to_string(8 * sizeof(T)) + "-bit numbers, the token at byte " +
+                         std::to_string(from),
+                     what + ' ' + want, what + ' ' + got);
+        };
         if (!agrees(status, expected))
-            std::abort();
+            fail("status", "kind " + std::to_string(static_cast<int>(expected.kind)),
+                 "status " + std::to_string(static_cast<int>(status)));
         if (status == scan_status::not_number)
             return;  // where scanf leaves a failed token is not compared
         if (consumed(source) != from + expected.used)
-            std::abort();
+            fail("bytes consumed", std::to_string(from + expected.used),
+                 std::to_string(consumed(source)));
         if (status != scan_status::ok)
             return;
         if (value != expected.value)
-            std::abort();
+            fail("value", std::to_string(expected.value), std::to_string(value));
         from += expected.used;
     }
 }

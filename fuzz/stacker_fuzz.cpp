@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "fuzz_report.h"
 #include "reference.h"
 #include "run_capture.h"
 #include "stacker.h"
@@ -43,6 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const captured got = run_captured(stacker_run, input, piece);
     if (got.status != 0 || !got.err.empty() || got.out != expected)
-        std::abort();
+        mismatch(quoted_bytes(input), described({0, expected, ""}), described(got));
     return 0;
 }

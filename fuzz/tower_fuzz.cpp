@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "fuzz_report.h"
 #include "stacker.h"
 #include "tower_literal.h"
 
@@ -30,7 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             vman.push_back({static_cast<std::int8_t>(data[0]), static_cast<std::int8_t>(data[1])});
     }
     std::stable_sort(vman.begin(), vman.end(), special_sort_function);
-    if (build_a_tower(vman) != build_a_tower_literal(vman))
-        std::abort();
+    const std::size_t expected = build_a_tower_literal(vman), found = build_a_tower(vman);
+    if (found != expected) {
+        std::string men;
+        for (const man& m : vman)
+            men += '(' + std::to_string(m.weight) + ", " + std::to_string(m.strength) + ") ";
+        mismatch(men, "height " + std::to_string(expected), "height " + std::to_string(found));
+    }
     return 0;
 }
