@@ -149,6 +149,8 @@ void PrintTo(const row& r, std::ostream* os) { *os << r.name; }
 
 enum class via { pipe, file };
 
+void PrintTo(via how, std::ostream* os) { *os << (how == via::pipe ? "pipe" : "file"); }
+
 // A row run both ways is named for the row and the way.
 const auto name_both_ways = [](const auto& info) {
     return std::string(std::get<0>(info.param).name) +
