@@ -227,8 +227,6 @@ unsigned room_for_texts(crew& c, unsigned running,
         }
         if (!all)
             break;
-        k.buffers.mass = k.mass.get();
-        k.buffers.mass_room = numbers;
     }
     return ready;
 }
@@ -268,7 +266,7 @@ file_outcome run_pipeline(const layout& l, std::uint64_t start, std::uint64_t nu
         k.scratch = memory.get<std::int32_t>(scratch_numbers);
         if (!k.source || !k.scratch || !map_stack(k, memory))
             break;
-        k.buffers = {k.source.get(), k.scratch.get(), nullptr, 0};
+        k.buffers = {k.source.get(), k.scratch.get(), nullptr};
     }
 
     std::unique_lock hold(w.lock);
@@ -324,6 +322,8 @@ file_outcome run_pipeline(const layout& l, std::uint64_t start, std::uint64_t nu
         c.stop(hold);
         return stream;
     }
+    for (unsigned k = 0; k < makers; ++k)
+        c.workers[k].buffers.mass = c.workers[k].mass.get();
     for (std::size_t s = 0; s < std::size_t{slots_per_worker} * makers; ++s)
         slots[s] = slot{texts[s].get()};
     w.plan = plan.get();

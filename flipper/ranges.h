@@ -56,8 +56,7 @@ struct layout {
 struct range_buffers {
     int_source* source;
     std::int32_t* scratch;  // scratch_numbers of them
-    std::int32_t* mass;     // the second pass's room for a range's numbers
-    std::size_t mass_room;
+    std::int32_t* mass;     // the second pass's room for the largest planned range's numbers
 };
 
 // What pass 1 learns of one range.
