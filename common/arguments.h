@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "report.h"
+
 #ifndef SMALLTOOLS_VERSION
 #define SMALLTOOLS_VERSION "unknown"
 #endif
@@ -19,7 +21,9 @@ struct program_usage {
 };
 
 // The answer to the arguments: done is false when there are none and the
-// program is to run; else the exit status (0 after --help or --version).
+// program is to run; else the exit status: 0 after --help or --version
+// once out is closed, 1 when it could not be written or for any other
+// argument.
 struct arguments_answer {
     bool done;
     int status;
@@ -35,11 +39,11 @@ inline arguments_answer answer_arguments(int argc, char** argv, const program_us
         std::fprintf(out, "usage: %s\n%s\nIt takes no arguments but --help and --version.\n"
                           "See %s(1).\n",
                      u.example, u.summary, u.name);
-        return {true, 0};
+        return {true, close_output(out, err, u.name)};
     }
     if (std::strcmp(first, "--version") == 0) {
         std::fprintf(out, "%s (smalltools) %s\n", u.name, SMALLTOOLS_VERSION);
-        return {true, 0};
+        return {true, close_output(out, err, u.name)};
     }
     std::fprintf(err, "%s: unexpected argument '%s'; it %s, as in: %s\n", u.name, first, u.how,
                  u.example);

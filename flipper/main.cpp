@@ -11,7 +11,7 @@ int main(int argc, char** argv)
                               "writes\nthem in reverse order.",
                               "flipper < nums.txt", "reads standard input"};
     if (const arguments_answer a = answer_arguments(argc, argv, usage, stdout, stderr); a.done)
-        return a.status == 0 ? close_output(stdout, stderr, "flipper") : a.status;
+        return a.status;
     int status = flipper_run_descriptor(0, output{1}, stderr);
     if (status == 0)
         status = close_output(1, stderr, "flipper");

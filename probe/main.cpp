@@ -11,7 +11,7 @@ int main(int argc, char** argv)
                               "values\naround it, its address among them.",
                               "probe", "takes no input"};
     if (const arguments_answer a = answer_arguments(argc, argv, usage, stdout, stderr); a.done)
-        return a.status == 0 ? close_output(stdout, stderr, "probe") : a.status;
+        return a.status;
     int status = probe_run(stdout, stderr);
     if (status == 0)
         status = close_output(stdout, stderr, "probe");

@@ -13,7 +13,7 @@ int main(int argc, char** argv)
                               "tower's height.",
                               "stacker < men.txt", "reads standard input"};
     if (const arguments_answer a = answer_arguments(argc, argv, usage, stdout, stderr); a.done)
-        return a.status == 0 ? close_output(stdout, stderr, "stacker") : a.status;
+        return a.status;
     static int_source in;
     source_from_fd(in, 0);
     int status = stacker_run(in, output{1}, stderr);
