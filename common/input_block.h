@@ -32,8 +32,9 @@ struct token_seen {
     bool longer;  // the scan looked at more bytes than text holds
 };
 
-// The system call that reads a range of a file; a test puts its own here
-// to have a read fail, come back short or meet a changed file.
+// The system calls that read the input; a test puts its own here to have
+// a read fail, come back short or meet a changed file.
+using read_function = ssize_t (*)(int, void*, std::size_t);
 using pread_function = ssize_t (*)(int, void*, std::size_t, off_t);
 
 struct int_source {
@@ -44,6 +45,7 @@ struct int_source {
     bool positioned;
     std::uint64_t at;
     std::uint64_t limit;
+    read_function read_call;
     pread_function pread_call;
     const char* memory;    // what is left of an input given in memory
     std::size_t memory_left;
@@ -80,6 +82,7 @@ inline void source_from_fd(int_source& source, int fd)
     source.fd = fd;
     source.positioned = false;
     source.at = source.limit = 0;
+    source.read_call = ::read;
     source.pread_call = ::pread;
     source.memory = nullptr;
     source.memory_left = 0;
@@ -157,7 +160,7 @@ inline bool range_cut_short(const int_source& source)
         source.at += got;
     } else {
         while (source.error == 0) {
-            ssize_t n = read(source.fd, block, room);
+            ssize_t n = source.read_call(source.fd, block, room);
             if (n >= 0) {
                 got = static_cast<std::size_t>(n);
                 break;

@@ -78,6 +78,7 @@ int run_stream(int fd, off_t start, const output& out, std::FILE* err,
     if (!in)
         return report_failure(err, program, "out of memory");
     source_from_fd(*in, fd);
+    in->read_call = options.read_call;
     int status = flipper_run(*in, out, err);
     if (start >= 0) {
         const off_t to = in->error != 0 ? start : -static_cast<off_t>(in->end - in->next);

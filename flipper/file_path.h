@@ -39,9 +39,11 @@ struct file_options {
     std::function<void()> before_counting;
     std::function<void()> between_passes;
     // What a file and a machine can do to a run, for tests: the system
-    // calls that read the file, move its offset and start a thread, and
-    // the allocation of the file path's memory that fails (counted from
-    // 1; 0 for none).
+    // calls that read the file (read on the stream path, pread on the
+    // file path), move its offset and start a thread, and the
+    // allocation of the file path's memory that fails (counted from 1;
+    // 0 for none).
+    read_function read_call = ::read;
     pread_function pread_call = ::pread;
     off_t (*lseek_call)(int, off_t, int) = ::lseek;
     int (*start_thread)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) =

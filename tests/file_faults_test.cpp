@@ -217,6 +217,35 @@ TEST(file_faults, the_last_seek_fails)
     }
 }
 
+int reads = 0;
+ssize_t second_read_fails(int fd, void* data, std::size_t size)
+{
+    if (++reads == 2) {
+        errno = EIO;
+        return -1;
+    }
+    return read(fd, data, size);
+}
+
+// On the stream path too, a read error leaves a regular file's offset
+// where the run began, though a block had been read past it.
+TEST(file_faults, a_read_error_on_the_stream_path_leaves_the_offset)
+{
+    const std::string input = hundreds(20000);  // more than one block
+    const int fd = input_file(input, 5);
+    file_options options;
+    options.workers = 1;
+    options.read_call = second_read_fails;
+    reads = 0;
+    const file_run got = run_file(fd, options);
+    close(fd);
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(got.got.status, 1);
+    EXPECT_EQ(got.got.err, "flipper: read error on standard input: Input/output error\n");
+    EXPECT_EQ(got.got.out, "");
+    EXPECT_EQ(got.offset, 5);
+}
+
 // The README's rules, seen in the threads started: one CPU means the
 // stream path; a file of 2 MiB or more after the offset takes the file
 // path; never more than eight threads.
