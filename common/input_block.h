@@ -36,6 +36,7 @@ struct token_seen {
 // a read fail, come back short or meet a changed file.
 using read_function = ssize_t (*)(int, void*, std::size_t);
 using pread_function = ssize_t (*)(int, void*, std::size_t, off_t);
+using lseek_function = off_t (*)(int, off_t, int);
 
 struct int_source {
     int fd;                // -1 when the input is the memory below
@@ -181,14 +182,14 @@ inline bool range_cut_short(const int_source& source)
 // was read into the block but not consumed, so that the next reader of
 // the file gets it, as head(1) leaves it; false, with errno, if that
 // fails.  Anything else is left alone: a pipe cannot give bytes back.
-inline bool give_back_unread(const int_source& source)
+inline bool give_back_unread(const int_source& source, lseek_function lseek_call = ::lseek)
 {
     struct stat about;
     const auto unread = static_cast<off_t>(source.end - source.next);
     if (unread == 0 || source.positioned || fstat(source.fd, &about) != 0 ||
         !S_ISREG(about.st_mode))
         return true;
-    return lseek(source.fd, -unread, SEEK_CUR) >= 0;
+    return lseek_call(source.fd, -unread, SEEK_CUR) >= 0;
 }
 
 // How many bytes of the input have been consumed.

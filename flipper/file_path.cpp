@@ -81,10 +81,9 @@ int run_stream(int fd, off_t start, const output& out, std::FILE* err,
     in->read_call = options.read_call;
     int status = flipper_run(*in, out, err);
     if (start >= 0) {
-        const off_t to = in->error != 0 ? start : -static_cast<off_t>(in->end - in->next);
-        const int whence = in->error != 0 ? SEEK_SET : SEEK_CUR;
-        if ((to != 0 || whence == SEEK_SET) && options.lseek_call(fd, to, whence) < 0 &&
-            status == 0)
+        const bool left = in->error != 0 ? options.lseek_call(fd, start, SEEK_SET) >= 0
+                                         : give_back_unread(*in, options.lseek_call);
+        if (!left && status == 0)
             status = report_failure(err, program, "seek error on standard input", errno);
     }
     return status;

@@ -45,7 +45,7 @@ struct file_options {
     // 0 for none).
     read_function read_call = ::read;
     pread_function pread_call = ::pread;
-    off_t (*lseek_call)(int, off_t, int) = ::lseek;
+    lseek_function lseek_call = ::lseek;
     int (*start_thread)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) =
         ::pthread_create;
     unsigned failing_allocation = 0;
