@@ -176,7 +176,7 @@ bool start_worker(worker& k, const file_options& options)
 struct crew {
     shared& w;
     std::unique_ptr<worker[]> workers;
-    unsigned count = 0;  // workers set up, each with its stack if it has one
+    unsigned count;  // of workers; each has a stack only if it got one
     bool stopped = false;
 
     void stop(std::unique_lock<std::mutex>& hold)
@@ -250,7 +250,9 @@ file_outcome run_pipeline(const layout& l, std::uint64_t start, std::uint64_t nu
     // Declared before the crew, so that they outlive its threads.
     std::unique_ptr<std::unique_ptr<char[]>[]> texts;
     std::unique_ptr<slot[]> slots;
-    crew c{w, memory.get<worker>(workers)};
+    crew c{w, memory.get<worker>(workers), workers};
+    if (!c.workers)
+        c.count = 0;
     if (!plan || !counts || !counted || !c.workers)
         return stream;
     std::fill(counted.get(), counted.get() + most_window, false);
@@ -261,7 +263,6 @@ file_outcome run_pipeline(const layout& l, std::uint64_t start, std::uint64_t nu
         worker& k = c.workers[equipped];
         k.w = &w;
         k.index = equipped;
-        c.count = equipped + 1;
         k.source = memory.get<int_source>(1);
         k.scratch = memory.get<std::int32_t>(scratch_numbers);
         if (!k.source || !k.scratch || !map_stack(k, memory))
