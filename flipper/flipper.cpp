@@ -87,15 +87,6 @@ std::string count_problem(int_source& in, std::uint64_t& number)
     return {};
 }
 
-bool read_count(int_source& in, std::FILE* err, std::uint64_t& number)
-{
-    const std::string problem = count_problem(in, number);
-    if (problem.empty())
-        return true;
-    report_failure(err, program, problem.c_str());
-    return false;
-}
-
 int report_short_input(std::FILE* err, std::uint64_t number, std::uint64_t read,
                        scan_status status, int error, const token_seen& token)
 {
@@ -113,6 +104,16 @@ int report_short_input(std::FILE* err, std::uint64_t number, std::uint64_t read,
 }
 
 namespace {
+
+// Reads the count; on failure reports it and returns false.
+bool read_count(int_source& in, std::FILE* err, std::uint64_t& number)
+{
+    const std::string problem = count_problem(in, number);
+    if (problem.empty())
+        return true;
+    report_failure(err, program, problem.c_str());
+    return false;
+}
 
 // Reads up to number integers into mass, stopping at the first that
 // cannot be read; read says how many were.

@@ -24,8 +24,6 @@ int revers(std::size_t number, std::int32_t* mass);
 // an empty text.
 std::string count_problem(int_source& in, std::uint64_t& number);
 
-// Reads the count; on failure reports it and returns false.
-bool read_count(int_source& in, std::FILE* err, std::uint64_t& number);
 
 // Reports that only read of number numbers could be read, the scan of the
 // next having ended with status (error is its errno, token what it saw,
