@@ -676,10 +676,12 @@ const std::vector<limit_row> limit_rows = {
     {"address_space_16_mib", 16 * mib, 0},  {"address_space_20_mib", 20 * mib, 0},
     {"address_space_24_mib", 24 * mib, 0},  {"address_space_32_mib", 32 * mib, 0},
     {"address_space_48_mib", 48 * mib, 0},
-    // Below 16 KiB the dynamic loader itself may run out of stack, before
-    // the program starts.
-    {"stack_16_kib", 0, 16 * kib},          {"stack_64_kib", 0, 64 * kib},
-    {"both_24_mib_16_kib", 24 * mib, 16 * kib},
+    // With no environment the dynamic loader itself starts every time
+    // from 16 KiB of stack, and crashes about half the time at 12 or 14,
+    // before the program's first instruction: twice that floor is the
+    // least a row asks of the program.
+    {"stack_32_kib", 0, 32 * kib},          {"stack_64_kib", 0, 64 * kib},
+    {"both_24_mib_32_kib", 24 * mib, 32 * kib},
 };
 
 class limits : public testing::TestWithParam<limit_row> {};

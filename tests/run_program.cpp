@@ -74,8 +74,15 @@ pid_t start_child(char* const* argv, const run_options& o, int in_fd, int out_fd
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    // Under a stack limit the dynamic loader needs about 12 KiB beside
+    // the environment's strings, which it finds on the stack too: a
+    // child run under limits gets none, so that the limit it starts
+    // under does not depend on where the suite runs.
+    char* no_environment[] = {nullptr};
+    const bool limited = o.address_space != 0 || o.stack != 0;
     pid_t pid;
-    const int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv, environ);
+    const int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv,
+                                   limited ? no_environment : environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0) {
