@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "io.h"
+
 // The most bytes any scanner loads at once, at a byte of the block or
 // ending at one: a sixteen-byte window (one SSE2 register, or two 64-bit
 // words).  The block's margins are this wide.
@@ -31,12 +33,6 @@ struct token_seen {
     unsigned length;
     bool longer;  // the scan looked at more bytes than text holds
 };
-
-// The system calls that read the input; a test puts its own here to have
-// a read fail, come back short or meet a changed file.
-using read_function = ssize_t (*)(int, void*, std::size_t);
-using pread_function = ssize_t (*)(int, void*, std::size_t, off_t);
-using lseek_function = off_t (*)(int, off_t, int);
 
 struct int_source {
     int fd;                // -1 when the input is the memory below
@@ -139,36 +135,27 @@ inline bool range_cut_short(const int_source& source)
     constexpr std::size_t room = int_source::block_size;
     char* const block = source.buffer + int_source::margin;
     std::size_t got = 0;
-    if (source.ended) {
-        // got stays 0
+    if (source.ended || source.error != 0) {
+        // got stays 0: the end and a failure are final
     } else if (source.fd < 0) {
         got = std::min({source.memory_left, source.memory_piece, room});
         std::memcpy(block, source.memory, got);
         source.memory += got;
         source.memory_left -= got;
-    } else if (source.positioned) {
-        const std::uint64_t left = source.limit - source.at;
-        const std::size_t want = left < room ? static_cast<std::size_t>(left) : room;
-        while (want > 0 && source.error == 0) {
-            ssize_t n = source.pread_call(source.fd, block, want, static_cast<off_t>(source.at));
-            if (n >= 0) {
-                got = static_cast<std::size_t>(n);
-                break;
-            }
-            if (errno != EINTR)
-                source.error = errno;
-        }
-        source.at += got;
     } else {
-        while (source.error == 0) {
-            ssize_t n = source.read_call(source.fd, block, room);
-            if (n >= 0) {
-                got = static_cast<std::size_t>(n);
-                break;
-            }
-            if (errno != EINTR)
-                source.error = errno;
-        }
+        ssize_t n = 0;
+        if (!source.positioned)
+            n = read_some(source.read_call, source.fd, block, room);
+        else if (const std::uint64_t left = source.limit - source.at; left > 0)
+            n = pread_some(source.pread_call, source.fd, block,
+                           left < room ? static_cast<std::size_t>(left) : room,
+                           static_cast<off_t>(source.at));
+        if (n < 0)
+            source.error = errno;
+        else
+            got = static_cast<std::size_t>(n);
+        if (source.positioned)
+            source.at += got;
     }
     source.ended = got == 0 && source.error == 0;
     source.taken += got;

@@ -8,24 +8,23 @@
 
 #include <unistd.h>
 
+#include "io.h"
+
 struct output {
     int fd;
     // The system call that writes; a test puts its own here to have the
     // descriptor fail once and then work, or take less than it is given.
-    ssize_t (*write_call)(int, const void*, std::size_t) = ::write;
+    write_function write_call = ::write;
 };
 
-// Writes all of data, going on after a short write and retrying after a
-// signal.  False at the first failure, with errno saying why.
+// Writes all of data, going on after a short write.  False at the first
+// failure, with errno saying why.
 inline bool write_all(const output& out, const char* data, std::size_t size)
 {
     while (size > 0) {
-        const ssize_t n = out.write_call(out.fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t n = write_some(out.write_call, out.fd, data, size);
+        if (n < 0)
             return false;
-        }
         if (n == 0) {  // no progress and no reason: the device is full
             errno = ENOSPC;
             return false;

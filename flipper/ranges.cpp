@@ -19,9 +19,7 @@ search find_space(const layout& l, std::uint64_t from, std::uint64_t until, char
 {
     while (from < until) {
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(room, until - from));
-        const ssize_t n = l.pread_call(l.fd, bytes, want, static_cast<off_t>(from));
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = pread_some(l.pread_call, l.fd, bytes, want, static_cast<off_t>(from));
         at = from;
         if (n < 0) {
             error = errno;
@@ -67,18 +65,12 @@ scan_status count_rest(int_source& source, std::int32_t* scratch, many_state& ma
 text_result space_at(const layout& l, std::uint64_t at, int& error)
 {
     char byte;
-    for (;;) {
-        const ssize_t n = l.pread_call(l.fd, &byte, 1, static_cast<off_t>(at));
-        if (n == 1)
-            return is_c_space(byte) ? text_result::made : text_result::changed;
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            error = errno;
-            return text_result::read_error;
-        }
-        return text_result::changed;
+    const ssize_t n = pread_some(l.pread_call, l.fd, &byte, 1, static_cast<off_t>(at));
+    if (n < 0) {
+        error = errno;
+        return text_result::read_error;
     }
+    return n == 1 && is_c_space(byte) ? text_result::made : text_result::changed;
 }
 
 }  // namespace

@@ -15,8 +15,6 @@ struct captured {
     std::string out, err;
 };
 
-using write_function = ssize_t (*)(int, const void*, std::size_t);
-
 // The output is a descriptor; write_call, if given, writes in place of
 // write(2).
 captured capture(const std::function<int(const output&, std::FILE*)>& run,
