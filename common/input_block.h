@@ -42,6 +42,7 @@ struct int_source {
     bool positioned;
     std::uint64_t at;
     std::uint64_t limit;
+    int limit_error;       // errno of a read at limit, which could not be read; 0 if none
     read_function read_call;
     pread_function pread_call;
     const char* memory;    // what is left of an input given in memory
@@ -79,6 +80,7 @@ inline void source_from_fd(int_source& source, int fd)
     source.fd = fd;
     source.positioned = false;
     source.at = source.limit = 0;
+    source.limit_error = 0;
     source.read_call = ::read;
     source.pread_call = ::pread;
     source.memory = nullptr;
@@ -105,14 +107,17 @@ inline void source_from_memory(int_source& source, const char* data,
 }
 
 // The bytes [from, to) of the regular file fd.  If the file turns out
-// shorter, the input ends early, with at short of limit.
+// shorter, the input ends early, with at short of limit.  With to_error,
+// the byte at to is one that could not be read: the input then fails
+// there with that errno, as it would had it been read on from from.
 inline void source_from_range(int_source& source, int fd, std::uint64_t from, std::uint64_t to,
-                              pread_function pread_call = ::pread)
+                              pread_function pread_call = ::pread, int to_error = 0)
 {
     source_from_fd(source, fd);
     source.positioned = true;
     source.at = from;
     source.limit = to;
+    source.limit_error = to_error;
     source.pread_call = pread_call;
 }
 
@@ -150,6 +155,8 @@ inline bool range_cut_short(const int_source& source)
             n = pread_some(source.pread_call, source.fd, block,
                            left < room ? static_cast<std::size_t>(left) : room,
                            static_cast<off_t>(source.at));
+        else if (source.limit_error != 0)
+            n = (errno = source.limit_error, -1);
         if (n < 0)
             source.error = errno;
         else

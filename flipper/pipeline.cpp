@@ -299,7 +299,7 @@ file_outcome run_pipeline(const layout& l, std::uint64_t start, std::uint64_t nu
 
     if (how != combined::all_there)
         c.stop(hold);
-    if (how == combined::too_dense)
+    if (how == combined::too_dense || how == combined::too_long)
         return stream;
     if (how == combined::changed)
         return {false, report_failure(err, program, changed_message), start};

@@ -12,13 +12,13 @@ enum class search { found, none, ended, failed };
 
 // The first white space in [from, until) of the file, into at: none if
 // there is none (at is until), ended if the file ends first (at is where),
-// failed if a read fails (error is its errno).  The bytes are read into
-// room, which the caller has free.
+// failed if a read fails (at is where, error its errno).  The bytes are
+// read into room, which the caller has free, first_look of them first.
 search find_space(const layout& l, std::uint64_t from, std::uint64_t until, char* bytes,
                   std::size_t room, std::uint64_t& at, int& error)
 {
-    while (from < until) {
-        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(room, until - from));
+    for (std::size_t look = first_look; from < until; look = std::min(2 * look, room)) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(look, until - from));
         const ssize_t n = pread_some(l.pread_call, l.fd, bytes, want, static_cast<off_t>(from));
         at = from;
         if (n < 0) {
@@ -82,10 +82,6 @@ void count_range(const layout& l, std::uint64_t i, const range_buffers& b, range
     // The block is free until the range is scanned.
     char* const bytes = b.source->buffer;
     constexpr std::size_t room = sizeof b.source->buffer;
-    const auto failed = [&](std::uint64_t at) {
-        r.status = scan_status::read_error;
-        r.start = r.end = r.stop = at;
-    };
     std::uint64_t start = from;
     if (i != 0) {
         switch (find_space(l, from, to, bytes, room, start, r.error)) {
@@ -100,26 +96,38 @@ void count_range(const layout& l, std::uint64_t i, const range_buffers& b, range
             r.start = r.end = r.stop = start;
             return;
         case search::failed:
-            return failed(start);
+            r.status = scan_status::read_error;
+            r.lost = true;
+            r.start = r.end = r.stop = start;
+            return;
         }
     }
+    r.start = r.stop = start;
+    // The end: the next range's cut, looked for in the next range alone.
     std::uint64_t end = l.size;
+    int end_error = 0;
     if (i + 1 < l.ranges) {
-        switch (find_space(l, to, l.size, bytes, room, end, r.error)) {
+        switch (find_space(l, to, l.nominal(i + 2), bytes, room, end, end_error)) {
         case search::found:
-        case search::none:  // the range runs to the end of the file
             break;
+        case search::none:
+            if (i + 2 < l.ranges) {
+                r.too_long = true;
+                r.end = end;
+                return;
+            }
+            break;  // the next range is the last and empty: this one runs to the end
         case search::ended:
             r.shrunk = true;
             break;
         case search::failed:
-            return failed(start);
+            break;  // the scan fails there too, unless it fails first
         }
     }
-    r.start = r.stop = start;
     r.end = end;
     int_source& source = *b.source;
-    source_from_range(source, l.fd, start, through_cut(l, end), l.pread_call);
+    source_from_range(source, l.fd, start, end_error != 0 ? end : through_cut(l, end),
+                      l.pread_call, end_error);
     many_state many;
     r.status = count_rest(source, b.scratch, many, r.count);
     r.error = source.error;
@@ -131,7 +139,7 @@ void count_range(const layout& l, std::uint64_t i, const range_buffers& b, range
 
 combined add_range(plan_builder& p, const layout& l, std::uint64_t i, const range_count& r)
 {
-    if (r.status == scan_status::read_error)
+    if (r.lost)
         return combined::too_few;
     // The cut before this range lies at or past its nominal end if the
     // range is empty, and at its start if not.
@@ -140,6 +148,8 @@ combined add_range(plan_builder& p, const layout& l, std::uint64_t i, const rang
     const bool last = i + 1 == l.ranges;
     if (r.empty)
         return r.shrunk ? combined::changed : last ? combined::too_few : combined::more;
+    if (r.too_long)
+        return combined::too_long;
     p.cut = r.end;
     p.stop = r.stop;
     const std::uint64_t take = std::min(r.count, p.number - p.have);
@@ -148,22 +158,27 @@ combined add_range(plan_builder& p, const layout& l, std::uint64_t i, const rang
     p.plan[p.planned++] = {r.start, r.end, take, r.count, r.status};
     p.largest = std::max(p.largest, take);
     p.have += take;
+    // What comes first in the file decides, as it does for one CPU: the
+    // count's last number, then a failure of the scan, then the file
+    // found shorter than it was.
     if (p.have == p.number)
         return combined::all_there;
+    if (r.status != scan_status::end)
+        return combined::too_few;
     if (r.shrunk)
         return combined::changed;
-    if (r.status != scan_status::end || last)
-        return combined::too_few;
-    return combined::more;
+    return last ? combined::too_few : combined::more;
 }
 
 text_result make_text(const layout& l, const range_plan& p, const range_buffers& b, char* text,
                       std::size_t& length, std::uint64_t& stop, int& error)
 {
+    // Whether every number of the range goes out, so that it is checked whole.
+    const bool whole = p.count == p.total && p.status == scan_status::end;
     text_result cuts = text_result::made;
     if (p.start != l.first)
         cuts = space_at(l, p.start, error);
-    if (cuts == text_result::made && p.end != l.size)
+    if (cuts == text_result::made && whole && p.end != l.size)
         cuts = space_at(l, p.end, error);
     if (cuts != text_result::made)
         return cuts;
@@ -176,13 +191,14 @@ text_result make_text(const layout& l, const range_plan& p, const range_buffers&
     scan_status status = scan_many(source, b.mass, count, read, many);
     stop = p.start + consumed(source);
     std::uint64_t total = read;
-    if (status == scan_status::ok)
+    if (whole && status == scan_status::ok)
         status = count_rest(source, b.scratch, many, total);
     if (source.error != 0) {
         error = source.error;
         return text_result::read_error;
     }
-    if (total != p.total || status != p.status || range_cut_short(source))
+    if (whole ? total != p.total || status != p.status || range_cut_short(source)
+              : read != count)
         return text_result::changed;
     revers(count, b.mass);
     char* at = text;

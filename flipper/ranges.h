@@ -31,13 +31,22 @@ static_assert(number_room * most_in_range(largest_range) <= SIZE_MAX / 2,
 // Pass 1 scans into this many numbers at a time and throws them away.
 inline constexpr std::size_t scratch_numbers = 4096;
 
+// A search for a cut reads this many bytes first, and twice as many each
+// time after, up to a block: the white space it looks for is usually a
+// few bytes away.
+inline constexpr std::size_t first_look = 256;
+static_assert(first_look <= int_source::block_size);
+
 // Where the ranges lie.  Range i is meant to start at first + i *
 // range_size (its nominal start); its cut is the first white space at or
 // after that, and it runs to the next range's cut.  A range with no white
 // space before the next one's nominal start is empty: its bytes belong to
 // the range before.  White space separates two tokens wherever it is, so
 // each range scans as the whole input would there.  Range 0 starts right
-// after the count.
+// after the count.  A cut is looked for no further than the next range:
+// a range whose end is not there holds bytes without white space longer
+// than a range, which are left to the stream path, so that no search
+// reads on through a file of them.
 struct layout {
     int fd;
     std::uint64_t first;  // the first byte after the count
@@ -66,9 +75,11 @@ struct range_count {
     std::uint64_t count = 0;           // its numbers, up to its first failure
     std::uint64_t stop = 0;            // just past what its scan consumed
     scan_status status = scan_status::end;
-    int error = 0;        // a read failed: its errno
-    bool shrunk = false;  // the file ended before the range or its cut did
-    token_seen token{};   // what its failing scan saw, at an offset in the file
+    int error = 0;          // a read failed: its errno
+    bool lost = false;      // and its start could not be found
+    bool shrunk = false;    // the file ended before the range or its cut did
+    bool too_long = false;  // no white space in the next range: its end is further
+    token_seen token{};     // what its failing scan saw, at an offset in the file
 };
 
 // Finds range i's cuts and counts its numbers, up to its end or its first
@@ -102,6 +113,7 @@ enum class combined {
     too_few,    // the input holds fewer numbers: the range's status says why
     changed,    // the file changed while pass 1 read it
     too_dense,  // a range holds more numbers than a plan takes
+    too_long,   // a range runs on past the next without white space
 };
 
 // Adds range i (counted as r) to the plan.  Each range must start where
@@ -113,9 +125,11 @@ enum class text_result { made, changed, read_error };
 
 // Reads the planned range's numbers anew, reverses them and writes their
 // text at text (room for number_room * p.count bytes), setting length.
-// The whole range is scanned again, so any difference from what pass 1
-// found there (the count, how it ends, the white space at its cuts, the
-// file ending early) says that the file has changed; the text is then
-// not made.  stop is set just past the count's last number in the range.
+// A range all of whose numbers go out is scanned again whole, so any
+// difference from what pass 1 found there (the count, how it ends, the
+// white space at its cuts, the file ending early) says that the file has
+// changed; the text is then not made.  The range that holds the count's
+// last number is read no further than it, as one CPU would read it.
+// stop is set just past the count's last number in the range.
 text_result make_text(const layout& l, const range_plan& p, const range_buffers& b, char* text,
                       std::size_t& length, std::uint64_t& stop, int& error);
