@@ -8,9 +8,12 @@
 #include <sched.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,7 +22,7 @@
 
 namespace {
 
-enum class read_fault { fail, nothing, change };
+enum class read_fault { fail, nothing, change, interrupted, would_block };
 
 struct read_plan {
     read_fault kind = read_fault::fail;
@@ -30,12 +33,15 @@ struct read_plan {
 read_plan planned_read;
 
 // pread(2), but the planned call fails with EIO, returns 0 as at the end
-// of the file, or first makes the byte it would read first an 'x'.
+// of the file, first makes the byte it would read first an 'x', or is
+// interrupted by a signal or finds nothing ready before reading anything.
 ssize_t faulty_pread(int fd, void* data, std::size_t size, off_t at)
 {
     if (++planned_read.made == planned_read.at) {
-        if (planned_read.kind == read_fault::fail) {
-            errno = EIO;
+        const read_fault kind = planned_read.kind;
+        if (kind == read_fault::fail || kind == read_fault::interrupted ||
+            kind == read_fault::would_block) {
+            errno = kind == read_fault::fail ? EIO : kind == read_fault::interrupted ? EINTR : EAGAIN;
             return -1;
         }
         if (planned_read.kind == read_fault::nothing)
@@ -142,6 +148,116 @@ TEST(file_faults, every_read_in_turn)
                 return;
         }
     planned_read.at = 0;
+}
+
+// A read that a signal interrupts, or that finds nothing ready, is made
+// again: whichever read it is, the run is the stream path's very run.
+TEST(file_faults, every_read_interrupted_or_not_ready_in_turn)
+{
+    for (read_fault kind : {read_fault::interrupted, read_fault::would_block})
+        for (const std::string& input : sweep_inputs) {
+            const file_run was = run_stream(input);
+            planned_read.kind = kind;
+            planned_read.at = 0;
+            const int reads = (run_planned(input, small_ranges()), planned_read.made.load());
+            for (int at = 1; at <= reads; ++at) {
+                planned_read.at = at;
+                const file_run got = run_planned(input, small_ranges());
+                EXPECT_TRUE(same(got, was)) << (kind == read_fault::interrupted ? "EINTR" : "EAGAIN")
+                                            << " at read " << at << " of \"" << input << "\": "
+                                            << got.got.err;
+            }
+        }
+    planned_read.at = 0;
+}
+
+// A disk that cannot be read from byte bad_from on, as a bad block reads:
+// a read that starts before it returns the bytes before it, one that
+// starts at it or past it, but short of the file's end, fails with EIO.
+// The file path meets it through pread, the stream path through read.
+std::atomic<long long> bad_from{-1};
+
+ssize_t pread_bad_disk(int fd, void* data, std::size_t size, off_t at)
+{
+    const long long bad = bad_from;
+    struct stat about;
+    if (fstat(fd, &about) != 0 || at >= about.st_size)
+        return 0;
+    if (at >= bad) {
+        errno = EIO;
+        return -1;
+    }
+    return pread(fd, data, std::min<std::size_t>(size, static_cast<std::size_t>(bad - at)), at);
+}
+
+ssize_t read_bad_disk(int fd, void* data, std::size_t size)
+{
+    const ssize_t n = pread_bad_disk(fd, data, size, lseek(fd, 0, SEEK_CUR));
+    if (n > 0)
+        lseek(fd, n, SEEK_CUR);
+    return n;
+}
+
+file_run on_bad_disk(const std::string& input, long long bad, file_options options)
+{
+    bad_from = bad;
+    const int fd = input_file(input);
+    const file_run got = run_file(fd, options);
+    close(fd);
+    return got;
+}
+
+// Whatever byte the disk fails from, the file path gives what one CPU
+// gives: the output, the message, the status and the offset.  A failure
+// past the count's last number and the byte that ends it changes
+// nothing; one before it is a read error, the offset where it began; a
+// bad token before it is reported as the token.  The cut searches meet
+// the bad byte too, before and after the count's last number, and the
+// count's own read meets it past its first block.
+TEST(file_faults, a_disk_unreadable_from_each_byte_on)
+{
+    std::string few = "3";
+    for (int i = 11; i < 60; ++i)
+        few += ' ' + std::to_string(i);
+    // The count at byte 65636, its numbers at 65638, 65640 and 65642.
+    const std::string late_count =
+        std::string(int_source::block_size + 100, ' ') + "3 1 2 3 4 5 6 7 8 9 10 11 12";
+    std::vector<std::pair<std::string, std::vector<long long>>> cases;
+    for (const std::string& input : {sweep_inputs[0], sweep_inputs[1], sweep_inputs[2], few}) {
+        std::vector<long long> every;
+        for (long long bad = 0; bad <= static_cast<long long>(input.size()); ++bad)
+            every.push_back(bad);
+        cases.emplace_back(input, every);
+    }
+    cases.emplace_back(late_count, std::vector<long long>{0, 65535, 65536, 65600, 65636, 65637,
+                                                          65638, 65641, 65643, 65644, 65645});
+    for (const auto& [input, places] : cases) {
+        std::set<std::string> answers;
+        for (long long bad : places) {
+            file_options stream;
+            stream.workers = 1;
+            stream.read_call = read_bad_disk;
+            const file_run was = on_bad_disk(input, bad, stream);
+            answers.insert(was.got.err);
+            for (std::size_t range : {std::size_t{3}, std::size_t{8}})
+                for (unsigned workers : {2u, 3u}) {
+                    file_options options;
+                    options.range_size = range;
+                    options.workers = workers;
+                    options.pread_call = pread_bad_disk;
+                    options.read_call = read_bad_disk;  // where it takes the stream path
+                    const file_run got = on_bad_disk(input, bad, options);
+                    EXPECT_TRUE(same(got, was))
+                        << "unreadable from byte " << bad << ", ranges of " << range << ", "
+                        << workers << " workers, of \"" << input.substr(0, 80) << "\": got "
+                        << got.got.status << " \"" << got.got.err << "\" \"" << got.got.out
+                        << "\" offset " << got.offset << "; one CPU " << was.got.status << " \""
+                        << was.got.err << "\" \"" << was.got.out << "\" offset " << was.offset;
+                }
+        }
+        // The bad byte comes before and after what decides the answer.
+        EXPECT_GT(answers.size(), 1u) << input.substr(0, 80);
+    }
 }
 
 // Every allocation of the run fails in turn: the run goes on with fewer

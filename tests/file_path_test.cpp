@@ -2,16 +2,19 @@
 // that small inputs reach every kind of cut.  The stream path over the
 // same bytes is the oracle: the output, the message, the status and the
 // offset it leaves (just past what it consumed) must all be the same.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "failing_source.h"
 #include "file_run.h"
+#include "ranges.h"
 
 namespace {
 
@@ -241,24 +244,96 @@ INSTANTIATE_TEST_SUITE_P(file_path, late_changes, testing::ValuesIn(late_change_
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A file that shrinks after its size was taken, before the first pass
-// reads it, is found out by that pass: a range that ends early.
+// reads it, is found out by that pass: a range that ends early.  A bad
+// token before the point it was cut at comes first, as it does for one
+// CPU, and is reported as the token.
 TEST(file_path, a_file_that_shrinks_before_the_first_pass)
 {
-    const std::string input = three_digit_numbers();
-    for (std::size_t range : {std::size_t{7}, std::size_t{1000}}) {
-        const int fd = input_file(input);
-        file_options options;
-        options.range_size = range;
-        options.workers = 3;
-        options.before_counting = [&] {
-            ASSERT_EQ(ftruncate(fd, static_cast<off_t>(input.size() / 2)), 0);
-        };
-        const file_run got = run_file(fd, options);
-        close(fd);
-        EXPECT_EQ(got.got.status, 1) << range;
-        EXPECT_EQ(got.got.err, "flipper: the input changed while it was read\n") << range;
-        EXPECT_EQ(got.got.out, "") << range;
-    }
+    std::string bad_token = three_digit_numbers();
+    bad_token[300] = 'x';  // the first digit of the 75th number
+    const std::string at_x = "expected 300 numbers, read 74: \"x\" at byte 300 is not a number";
+    for (const auto& [input, message] :
+         {std::pair{three_digit_numbers(), std::string("the input changed while it was read")},
+          std::pair{bad_token, at_x}})
+        for (std::size_t range : {std::size_t{7}, std::size_t{1000}}) {
+            const int fd = input_file(input);
+            file_options options;
+            options.range_size = range;
+            options.workers = 3;
+            const auto half = static_cast<off_t>(input.size() / 2);
+            options.before_counting = [fd, half] { ASSERT_EQ(ftruncate(fd, half), 0); };
+            const file_run got = run_file(fd, options);
+            close(fd);
+            EXPECT_EQ(got.got.status, 1) << range;
+            EXPECT_EQ(got.got.err, "flipper: " + message + "\n") << range;
+            EXPECT_EQ(got.got.out, "") << range;
+        }
+}
+
+// Bytes read through the file path's seams, for the two tests below.
+std::atomic<std::uint64_t> bytes_read{0};
+
+ssize_t counted_pread(int fd, void* data, std::size_t size, off_t at)
+{
+    const ssize_t n = pread(fd, data, size, at);
+    bytes_read += n > 0 ? static_cast<std::uint64_t>(n) : 0;
+    return n;
+}
+
+ssize_t counted_read(int fd, void* data, std::size_t size)
+{
+    const ssize_t n = read(fd, data, size);
+    bytes_read += n > 0 ? static_cast<std::uint64_t>(n) : 0;
+    return n;
+}
+
+file_options counting(std::size_t range_size, unsigned workers)
+{
+    file_options options;
+    options.range_size = range_size;
+    options.workers = workers;
+    options.pread_call = counted_pread;
+    options.read_call = counted_read;
+    bytes_read = 0;
+    return options;
+}
+
+// The count's last number, then megabytes with no white space: the
+// answer is one CPU's, and what is read past that number is a bounded
+// look-ahead, the same however far the bytes go on.
+TEST(file_path, reading_stops_near_the_count_last_number)
+{
+    const std::string head = "5 1 2 3 4 5 ";
+    const file_run was = run_stream(head + 'x');
+    for (char filler : {'x', '\0'})
+        for (std::size_t tail : {std::size_t{1} << 20, std::size_t{8} << 20}) {
+            const std::string input = head + std::string(tail, filler);
+            const int fd = input_file(input);
+            const file_run got = run_file(fd, counting(4096, 3));
+            close(fd);
+            expect_same(got, was, "a tail of " + std::to_string(tail));
+            // The count's block, each worker's look-ahead of four ranges,
+            // and the stream path's block.
+            EXPECT_LT(bytes_read, std::uint64_t{256} << 10) << tail;
+        }
+}
+
+// The two passes read the file about twice: a cut search reads a few
+// hundred bytes, not a block.
+TEST(file_path, two_passes_read_the_file_about_twice)
+{
+    std::string input = "1000000";
+    for (int i = 0; i < 1000000; ++i)
+        input += ' ' + std::to_string(i % 1000);
+    const int fd = input_file(input);
+    constexpr std::size_t range = std::size_t{1} << 16;
+    const file_run got = run_file(fd, counting(range, 3));
+    close(fd);
+    EXPECT_EQ(got.got.status, 0);
+    const std::uint64_t ranges = (input.size() + range - 1) / range;
+    // Both passes, the count's block, and at each range two searches and
+    // the two bytes at its cuts.
+    EXPECT_LE(bytes_read, 2 * input.size() + int_source::block_size + ranges * (2 * first_look + 2));
 }
 
 // A read that fails in either pass is a read error, with the system's
