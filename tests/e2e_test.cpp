@@ -574,6 +574,38 @@ TEST(large, flipper_reverses_three_million_numbers)
                                      << " bytes against " << expected.size();
 }
 
+// A descriptor left non-blocking is waited on: with the input late and
+// the output read slowly, each program gives what it gives through
+// blocking pipes, whichever path flipper takes.
+TEST(nonblocking, a_late_writer_and_a_slow_reader)
+{
+    std::string men;
+    for (int i = 0; i < 20000; ++i)
+        men += std::to_string(i % 97) + ' ' + std::to_string(i % 13 + 1) + '\n';
+    const std::string numbers = "300000" + numbers_text(300000);
+    struct case_ {
+        const char* program;
+        const std::string& input;
+        stdin_kind in;
+    };
+    for (const case_& c : {case_{STACKER, men, stdin_kind::pipe},
+                           case_{FLIPPER, numbers, stdin_kind::pipe},
+                           case_{FLIPPER, numbers, stdin_kind::file}}) {
+        run_options options;
+        options.in = c.in;
+        const run_result blocking = run_program(c.program, c.input, options);
+        options.nonblocking = true;
+        const run_result got = run_program(c.program, c.input, options);
+        const std::string what = std::string(c.program) + (c.in == stdin_kind::file ? " file" : " pipe");
+        EXPECT_EQ(blocking.status, 0) << what;
+        EXPECT_GT(blocking.out.size(), std::size_t{1} << 16) << what;  // more than a pipe holds
+        EXPECT_EQ(got.status, 0) << what;
+        EXPECT_EQ(got.err, "") << what;
+        EXPECT_TRUE(got.out == blocking.out) << what << ": " << got.out.size() << " bytes against "
+                                             << blocking.out.size();
+    }
+}
+
 TEST(interactive, flipper_answers_after_the_last_number)
 {
     run_options options;

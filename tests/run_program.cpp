@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -172,8 +173,14 @@ run_result run_program(const std::string& path, const std::string& input,
         break;
     }
     make_pipe(err_pipe);
+    if (o.nonblocking)
+        for (int fd : {in_fd, out_fd})
+            if (fd >= 0)
+                fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 
     const pid_t pid = start_child(argv.data(), o, in_fd, out_fd, err_pipe[1]);
+    if (o.nonblocking)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
     // A file stays open here, to tell where the child left its offset.
     if (in_fd >= 0 && o.in != stdin_kind::file)

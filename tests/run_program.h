@@ -27,6 +27,11 @@ struct run_options {
     // RLIMIT_AS and RLIMIT_STACK for the child; 0 leaves each as it is.
     rlim_t address_space = 0;
     rlim_t stack = 0;
+    // Standard input and output pipes set non-blocking, as a careless
+    // parent may leave them, with nothing written to the one or read
+    // from the other for the first tenth of a second: the child meets
+    // an empty input and a full output.
+    bool nonblocking = false;
     // Kill the child after this many seconds; 0 waits for ever.
     int timeout_seconds = 0;
 };
