@@ -98,9 +98,14 @@ int flipper_run_descriptor(int fd, const output& out, std::FILE* err,
     off_t start = -1;
     const bool regular = fstat(fd, &about) == 0 && S_ISREG(about.st_mode) &&
                          (start = options.lseek_call(fd, 0, SEEK_CUR)) >= 0;
+    // Output into the very file would overwrite bytes the second pass has
+    // yet to read; the stream path reads all it needs before it writes.
+    struct stat written;
+    const bool into_itself = regular && fstat(out.fd, &written) == 0 &&
+                             written.st_dev == about.st_dev && written.st_ino == about.st_ino;
     // A file that says it has no bytes (as those under /proc do) may still
     // have some: only reading it to its end tells.
-    if (regular && about.st_size > start &&
+    if (regular && !into_itself && about.st_size > start &&
         static_cast<std::uint64_t>(about.st_size - start) >= options.smallest) {
         const unsigned cpus = options.cpus != 0 ? options.cpus : usable_cpus();
         const unsigned workers =

@@ -1,10 +1,10 @@
 // flipper over a descriptor: a regular file is read in ranges, by several
 // threads, in two passes and with memory that does not grow with the
 // file (pipeline.h); anything else (a pipe, a terminal, a socket, a file
-// too small to share out) takes the stream path.  Either way the output,
-// the messages and the exit status are the same, and a regular file's
-// offset is left just past the last byte the program read, as head(1)
-// leaves it.
+// too small to share out, or the file the output goes to) takes the
+// stream path.  Either way the output, the messages and the exit status
+// are the same, and a regular file's offset is left just past the last
+// byte the program read, as head(1) leaves it.
 #pragma once
 
 #include <cstddef>
