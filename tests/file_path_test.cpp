@@ -298,6 +298,28 @@ file_options counting(std::size_t range_size, unsigned workers)
     return options;
 }
 
+// Output into the input file itself (flipper 0<>f 1>&0) is what one CPU
+// makes of it: the numbers read first, then written where reading
+// stopped, here the file's end; the file path would write over bytes its
+// second pass has yet to read.
+TEST(file_path, output_into_the_input_file)
+{
+    const std::string input = three_digit_numbers();
+    const file_run was = run_stream(input);
+    const int fd = input_file(input);
+    file_options options = counting(8, 3);
+    options.smallest = 0;
+    std::FILE* const err = std::tmpfile();
+    ASSERT_NE(err, nullptr);
+    EXPECT_EQ(flipper_run_descriptor(fd, output{fd}, err, options), 0);
+    EXPECT_EQ(std::ftell(err), 0);
+    std::fclose(err);
+    std::string now(input.size() + was.got.out.size() + 1, '\0');
+    now.resize(static_cast<std::size_t>(pread(fd, now.data(), now.size(), 0)));
+    close(fd);
+    EXPECT_EQ(now, input + was.got.out);
+}
+
 // The count's last number, then megabytes with no white space: the
 // answer is one CPU's, and what is read past that number is a bounded
 // look-ahead, the same however far the bytes go on.
