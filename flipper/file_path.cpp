@@ -1,8 +1,8 @@
 #include "file_path.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
-#include <new>
 #include <thread>
 
 #include <sched.h>
@@ -44,14 +44,14 @@ file_outcome run_in_ranges(int fd, std::uint64_t start, std::uint64_t size, unsi
         return stream;
     source_from_range(count_source[0], fd, start, size, options.pread_call);
     std::uint64_t number = 0;
-    const std::string problem = count_problem(count_source[0], number);
+    const message problem = count_problem(count_source[0], number);
     const std::uint64_t first = start + consumed(count_source[0]);
-    if (!problem.empty()) {
+    if (problem.length != 0) {
         // A file that ends before the size it had when the run began has
         // changed; after that, or a read error, nothing of it is taken.
         if (range_cut_short(count_source[0]))
             return {false, report_failure(err, program, changed_message), start};
-        report_failure(err, program, problem.c_str());
+        report_failure(err, program, problem.text);
         return {false, 1, count_source[0].error != 0 ? start : first};
     }
     count_source.reset();
@@ -74,7 +74,10 @@ file_outcome run_in_ranges(int fd, std::uint64_t start, std::uint64_t size, unsi
 int run_stream(int fd, off_t start, const output& out, std::FILE* err,
                const file_options& options)
 {
-    const std::unique_ptr<int_source> in(new (std::nothrow) int_source);
+    // From malloc, which fails by returning nothing: an allocation that
+    // throws needs memory for the exception too.
+    const std::unique_ptr<int_source, decltype(&std::free)> in(
+        static_cast<int_source*>(std::malloc(sizeof(int_source))), std::free);
     if (!in)
         return report_failure(err, program, "out of memory");
     source_from_fd(*in, fd);
@@ -112,15 +115,9 @@ int flipper_run_descriptor(int fd, const output& out, std::FILE* err,
             options.workers != 0 ? options.workers : std::min(cpus, most_workers);
         if (workers >= 2) {
             run_allocations memory{options.failing_allocation};
-            file_outcome o;
-            try {
-                o = run_in_ranges(fd, static_cast<std::uint64_t>(start),
-                                  static_cast<std::uint64_t>(about.st_size), workers, out, err,
-                                  options, memory);
-            } catch (const std::bad_alloc&) {  // a message's text, with every thread stopped
-                o = {false, report_failure(err, program, "out of memory"),
-                     static_cast<std::uint64_t>(start)};
-            }
+            file_outcome o = run_in_ranges(fd, static_cast<std::uint64_t>(start),
+                                           static_cast<std::uint64_t>(about.st_size), workers,
+                                           out, err, options, memory);
             if (!o.stream) {
                 if (options.lseek_call(fd, static_cast<off_t>(o.offset), SEEK_SET) < 0 &&
                     o.status == 0)

@@ -1,12 +1,11 @@
 #include "flipper.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <new>
-#include <string>
-#include <vector>
+#include <memory>
 
 #include "report.h"
 #include "storage.h"
@@ -16,75 +15,103 @@ namespace {
 // Output is gathered and written in pieces of this size.
 constexpr std::size_t output_piece = std::size_t{1} << 20;
 
-}  // namespace
+void add(message& m, const char* text)
+{
+    const std::size_t n = std::min(std::strlen(text), message::room - 1 - m.length);
+    std::memcpy(m.text + m.length, text, n);
+    m.length += n;
+    m.text[m.length] = '\0';
+}
 
-namespace {
+template <typename Integer>
+void add_number(message& m, Integer value)
+{
+    char digits[24];
+    *std::to_chars(digits, digits + sizeof digits - 1, value).ptr = '\0';
+    add(m, digits);
+}
 
 // The bytes a failed scan looked at, as they go into a message: printable
 // ASCII as it is, anything else (and a quote or backslash) escaped, and
 // "..." where there were more.
-std::string shown(const token_seen& token, bool quoted)
+void add_shown(message& m, const token_seen& token, bool quoted)
 {
-    std::string text = quoted ? "\"" : "";
+    if (quoted)
+        add(m, "\"");
     for (unsigned i = 0; i < token.length; ++i) {
         const auto byte = static_cast<unsigned char>(token.text[i]);
+        char escaped[5] = {static_cast<char>(byte)};
         if (byte == '"' || byte == '\\') {
-            text += '\\';
-            text += static_cast<char>(byte);
-        } else if (byte >= 0x20 && byte < 0x7F) {
-            text += static_cast<char>(byte);
-        } else {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            text += escaped;
+            escaped[0] = '\\';
+            escaped[1] = static_cast<char>(byte);
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            constexpr char hex[] = "0123456789ABCDEF";
+            escaped[0] = '\\';
+            escaped[1] = 'x';
+            escaped[2] = hex[byte >> 4];
+            escaped[3] = hex[byte & 15];
         }
+        add(m, escaped);
     }
     if (token.longer)
-        text += "...";
+        add(m, "...");
     if (quoted)
-        text += '"';
-    return text;
+        add(m, "\"");
 }
 
-std::string at_byte(const token_seen& token)
+void add_at_byte(message& m, const token_seen& token)
 {
-    return " at byte " + std::to_string(token.at);
+    add(m, " at byte ");
+    add_number(m, token.at);
 }
 
 }  // namespace
 
-std::string count_problem(int_source& in, std::uint64_t& number)
+message count_problem(int_source& in, std::uint64_t& number)
 {
     std::int64_t count = 0;
     // The slow scan, which says where the count began, even when it is
     // read whole.
     const scan_status status = scan_int_anywhere(in, count);
     const token_seen& token = in.token;
-    std::string found;
+    message m;
+    if (status == scan_status::read_error) {
+        add(m, "read error on standard input: ");
+        add(m, std::strerror(in.error));
+        return m;
+    }
+    if (status == scan_status::ok && count >= 0) {
+        number = static_cast<std::uint64_t>(count);
+        return m;
+    }
+    add(m, "expected a count of numbers, found ");
     switch (status) {
     case scan_status::ok:
-        if (count < 0)
-            found = "the negative number " + std::to_string(count) + at_byte(token);
+        add(m, "the negative number ");
+        add_number(m, count);
+        add_at_byte(m, token);
         break;
     case scan_status::end:
-        found = "the end of the input";
+        add(m, "the end of the input");
+        break;
+    case scan_status::read_error:  // answered above
         break;
     case scan_status::not_number:
-        found = shown(token, true) + at_byte(token);
+        add_shown(m, token, true);
+        add_at_byte(m, token);
         break;
     case scan_status::too_small:
-        found = "the negative number " + shown(token, false) + at_byte(token);
+        add(m, "the negative number ");
+        add_shown(m, token, false);
+        add_at_byte(m, token);
         break;
     case scan_status::too_large:
-        found = shown(token, false) + at_byte(token) + ", above 9223372036854775807";
+        add_shown(m, token, false);
+        add_at_byte(m, token);
+        add(m, ", above 9223372036854775807");
         break;
-    case scan_status::read_error:
-        return std::string("read error on standard input: ") + std::strerror(in.error);
     }
-    if (!found.empty())
-        return "expected a count of numbers, found " + found;
-    number = static_cast<std::uint64_t>(count);
-    return {};
+    return m;
 }
 
 int report_short_input(std::FILE* err, std::uint64_t number, std::uint64_t read,
@@ -92,15 +119,24 @@ int report_short_input(std::FILE* err, std::uint64_t number, std::uint64_t read,
 {
     if (status == scan_status::read_error)
         return report_failure(err, program, "read error on standard input", error);
-    std::string what = "expected " + std::to_string(number) + (number == 1 ? " number" : " numbers") +
-                       ", read " + std::to_string(read) + ": ";
-    if (status == scan_status::end)
-        what += "the input ended";
-    else if (status == scan_status::not_number)
-        what += shown(token, true) + at_byte(token) + " is not a number";
-    else
-        what += shown(token, false) + at_byte(token) + " is outside the 32-bit range";
-    return report_failure(err, program, what.c_str());
+    message m;
+    add(m, "expected ");
+    add_number(m, number);
+    add(m, number == 1 ? " number, read " : " numbers, read ");
+    add_number(m, read);
+    add(m, ": ");
+    if (status == scan_status::end) {
+        add(m, "the input ended");
+    } else if (status == scan_status::not_number) {
+        add_shown(m, token, true);
+        add_at_byte(m, token);
+        add(m, " is not a number");
+    } else {
+        add_shown(m, token, false);
+        add_at_byte(m, token);
+        add(m, " is outside the 32-bit range");
+    }
+    return report_failure(err, program, m.text);
 }
 
 namespace {
@@ -108,23 +144,26 @@ namespace {
 // Reads the count; on failure reports it and returns false.
 bool read_count(int_source& in, std::FILE* err, std::uint64_t& number)
 {
-    const std::string problem = count_problem(in, number);
-    if (problem.empty())
+    const message problem = count_problem(in, number);
+    if (problem.length == 0)
         return true;
-    report_failure(err, program, problem.c_str());
+    report_failure(err, program, problem.text);
     return false;
 }
 
 // Reads up to number integers into mass, stopping at the first that
-// cannot be read; read says how many were.
+// cannot be read or when room for more cannot be had (out_of_memory set);
+// read says how many were.
 scan_status read_numbers(int_source& in, std::uint64_t number, number_storage& mass,
-                         std::size_t& read, const storage_steps& steps)
+                         std::size_t& read, const storage_steps& steps, bool& out_of_memory)
 {
     read = 0;
     many_state many;
     while (read < number) {
-        if (read == mass.capacity && !grow(mass, number, steps))
-            throw std::bad_alloc();
+        if (read == mass.capacity && !grow(mass, number, steps)) {
+            out_of_memory = true;
+            return scan_status::ok;
+        }
         // Straight into the storage, up to its end, so the loop tests
         // neither the count nor the room per number.
         std::size_t more = 0;
@@ -137,12 +176,12 @@ scan_status read_numbers(int_source& in, std::uint64_t number, number_storage& m
     return scan_status::ok;
 }
 
-bool write_numbers(const output& out, const std::int32_t* mass, std::size_t read,
-                   std::vector<char>& piece)
+bool write_numbers(const output& out, const std::int32_t* mass, std::size_t read, char* piece,
+                   std::size_t piece_size)
 {
-    char* const begin = piece.data();
+    char* const begin = piece;
     // put_number needs number_room bytes wherever it is called.
-    char* const last = begin + piece.size() - number_room;
+    char* const last = begin + piece_size - number_room;
     char* at = begin;
     for (const std::int32_t *next = mass, *end = mass + read; next != end; ++next) {
         at = put_number(at, *next);
@@ -176,21 +215,25 @@ int flipper_run(int_source& in, const output& out, std::FILE* err, const storage
 
     number_storage mass;
     std::size_t read = 0;
-    std::vector<char> piece;
-    try {
-        const scan_status status = read_numbers(in, number, mass, read, steps);
-        if (status != scan_status::ok)
-            return report_short_input(err, number, read, status, in.error, in.token);
-        // No number takes more than number_room bytes, nor stores past
-        // them; one room more keeps the piece's last room inside it even
-        // with no numbers.
-        piece.resize(read < output_piece / number_room ? number_room * (read + 1) : output_piece);
-    } catch (const std::bad_alloc&) {
+    bool out_of_memory = false;
+    const scan_status status = read_numbers(in, number, mass, read, steps, out_of_memory);
+    if (out_of_memory)
         return report_failure(err, program, "out of memory");
-    }
+    if (status != scan_status::ok)
+        return report_short_input(err, number, read, status, in.error, in.token);
+    // No number takes more than number_room bytes, nor stores past them;
+    // one room more keeps the piece's last room inside it even with no
+    // numbers.  From malloc, which fails by returning nothing: an
+    // allocation that throws needs memory for the exception too.
+    const std::size_t piece_size =
+        read < output_piece / number_room ? number_room * (read + 1) : output_piece;
+    const std::unique_ptr<char, decltype(&std::free)> piece(
+        static_cast<char*>(std::malloc(piece_size)), std::free);
+    if (!piece)
+        return report_failure(err, program, "out of memory");
 
     revers(read, mass.data);
-    if (!write_numbers(out, mass.data, read, piece))
+    if (!write_numbers(out, mass.data, read, piece.get(), piece_size))
         return report_failure(err, program, "write error", errno);
     return 0;
 }

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <string>
 
 #include "int_format.h"
 #include "int_scan.h"
@@ -20,9 +19,20 @@ inline constexpr char changed_message[] = "the input changed while it was read";
 // Reverses the first number elements of mass in place; returns 0.
 int revers(std::size_t number, std::int32_t* mass);
 
+// A message's text, built in place: with no allocation, it can still be
+// given when memory has run out.  Room for the longest: three 20-digit
+// numbers, a token of token_shown bytes each escaped in at most 4, its
+// quotes and "...", and under 80 bytes of fixed words.
+struct message {
+    static constexpr std::size_t room = 256;
+    char text[room] = {};
+    std::size_t length = 0;
+};
+static_assert(message::room > 3 * 20 + 4 * token_shown + 5 + 80);
+
 // Reads the count; on failure returns what the message says of it, else
 // an empty text.
-std::string count_problem(int_source& in, std::uint64_t& number);
+message count_problem(int_source& in, std::uint64_t& number);
 
 
 // Reports that only read of number numbers could be read, the scan of the
