@@ -82,9 +82,9 @@ struct worker {
     shared* w;
     unsigned index;
     range_buffers buffers;
-    std::unique_ptr<int_source[]> source;
-    std::unique_ptr<std::int32_t[]> scratch;
-    std::unique_ptr<std::int32_t[]> mass;
+    mapped<int_source> source;
+    mapped<std::int32_t> scratch;
+    mapped<std::int32_t> mass;
     void* stack = nullptr;
     std::size_t stack_size = 0;
     pthread_t thread{};
@@ -175,7 +175,7 @@ bool start_worker(worker& k, const file_options& options)
 // way out of the run.
 struct crew {
     shared& w;
-    std::unique_ptr<worker[]> workers;
+    mapped<worker> workers;
     unsigned count;  // of workers; each has a stack only if it got one
     bool stopped = false;
 
@@ -205,14 +205,13 @@ struct crew {
 // Room for pass 2 in as many workers as it can be had for, up to all of
 // them, each with the numbers of the largest planned range and its slots'
 // texts; how many that is.
-unsigned room_for_texts(crew& c, unsigned running,
-                        std::unique_ptr<std::unique_ptr<char[]>[]>& texts, std::uint64_t largest,
-                        run_allocations& memory)
+unsigned room_for_texts(crew& c, unsigned running, mapped<mapped<char>>& texts,
+                        std::uint64_t largest, run_allocations& memory)
 {
     // No more than most_in_range(largest_range) numbers (ranges.h).
     const auto numbers = static_cast<std::size_t>(largest);
     const std::size_t text_bytes = number_room * numbers + 1;
-    texts = memory.get<std::unique_ptr<char[]>>(std::size_t{slots_per_worker} * running);
+    texts = memory.get<mapped<char>>(std::size_t{slots_per_worker} * running);
     if (!texts)
         return 0;
     unsigned ready = 0;
@@ -221,7 +220,7 @@ unsigned room_for_texts(crew& c, unsigned running,
         k.mass = memory.get<std::int32_t>(numbers + 1);
         bool all = k.mass != nullptr;
         for (unsigned s = 0; all && s < slots_per_worker; ++s) {
-            auto& text = texts[std::size_t{ready} * slots_per_worker + s];
+            mapped<char>& text = texts[std::size_t{ready} * slots_per_worker + s];
             text = memory.get<char>(text_bytes);
             all = text != nullptr;
         }
@@ -248,8 +247,8 @@ file_outcome run_pipeline(const layout& l, std::uint64_t start, std::uint64_t nu
     const auto counts = memory.get<range_count>(static_cast<std::size_t>(most_window));
     const auto counted = memory.get<bool>(static_cast<std::size_t>(most_window));
     // Declared before the crew, so that they outlive its threads.
-    std::unique_ptr<std::unique_ptr<char[]>[]> texts;
-    std::unique_ptr<slot[]> slots;
+    mapped<mapped<char>> texts(nullptr, {0});
+    mapped<slot> slots(nullptr, {0});
     crew c{w, memory.get<worker>(workers), workers};
     if (!c.workers)
         c.count = 0;

@@ -7,17 +7,37 @@
 // needs is had before the first byte is written.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <new>
+
+#include <sys/mman.h>
 
 #include "file_path.h"
 #include "output.h"
 #include "ranges.h"
 
-// Every allocation the file path makes goes through here, so that a test
-// can fail the N-th.  Each is of bytes that need not be zeroed.
+// Every allocation the file path makes goes through here, each a mapping
+// of its own: when the run gives up and leaves the input to the stream
+// path, all of it goes back to the system, as if the file path had never
+// run (what malloc gives back stays in its heap, where the stream path
+// may not be able to use it); an allocation fails by returning nothing,
+// never by throwing (a throw needs memory for the exception); and a test
+// can fail the N-th.
+template <typename T>
+struct unmapping {
+    std::size_t n;
+    void operator()(T* p) const noexcept
+    {
+        std::destroy_n(p, n);
+        munmap(p, std::max<std::size_t>(1, n * sizeof(T)));
+    }
+};
+
+template <typename T>
+using mapped = std::unique_ptr<T[], unmapping<T>>;
+
 struct run_allocations {
     unsigned failing = 0;  // counted from 1; 0 for none
     unsigned made = 0;
@@ -25,10 +45,20 @@ struct run_allocations {
     // Whether the next allocation may be made.
     bool next() { return ++made != failing; }
 
+    // n default-initialised Ts, in zeroed pages, aligned to a page.
     template <typename T>
-    std::unique_ptr<T[]> get(std::size_t n)
+    mapped<T> get(std::size_t n)
     {
-        return std::unique_ptr<T[]>(next() ? new (std::nothrow) T[n] : nullptr);
+        static_assert(alignof(T) <= 4096, "a page, 4 KiB or more, aligns every T");
+        if (!next() || n > SIZE_MAX / sizeof(T))
+            return mapped<T>(nullptr, {0});
+        void* const at = mmap(nullptr, std::max<std::size_t>(1, n * sizeof(T)),
+                              PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (at == MAP_FAILED)
+            return mapped<T>(nullptr, {0});
+        T* const p = static_cast<T*>(at);
+        std::uninitialized_default_construct_n(p, n);
+        return mapped<T>(p, {n});
     }
 };
 
