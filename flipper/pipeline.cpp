@@ -318,7 +318,9 @@ file_outcome run_pipeline(const layout& l, std::uint64_t start, std::uint64_t nu
     if (options.between_passes)
         options.between_passes();
     hold.lock();
-    if (makers < 2 || !slots) {
+    // One worker making texts while the main thread writes them needs a
+    // range's room, where the stream path needs room for every number.
+    if (makers == 0 || !slots) {
         c.stop(hold);
         return stream;
     }
