@@ -42,7 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expected += std::to_string(m.weight) + '-' + std::to_string(m.strength) + '\n';
     expected += std::to_string(build_a_tower_literal(men));
 
-    const captured got = run_captured(stacker_run, input, piece);
+    const captured got = run_captured(
+        [](int_source& in, const output& out, std::FILE* err) { return stacker_run(in, out, err); },
+        input, piece);
     if (got.status != 0 || !got.err.empty() || got.out != expected)
         mismatch(quoted_bytes(input), described({0, expected, ""}), described(got));
     return 0;

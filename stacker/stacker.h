@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <vector>
+#include <cstdlib>
+#include <span>
 
 #include "int_scan.h"
 #include "output.h"
@@ -15,9 +16,17 @@ struct man {
 
 bool special_sort_function(const man& left, const man& right);
 
+// realloc(3), or a test's own that fails when it chooses; what it gives
+// is released with free(3).  stacker takes all of its memory through
+// one, so that running out of it is an answer (a throw would need memory
+// for the exception).
+using reallocate_function = void* (*)(void*, std::size_t);
+
 // The height of the tower built greedily from vman, which must be sorted
-// ascending by weight.
-std::size_t build_a_tower(const std::vector<man>& vman);
+// ascending by weight; 0 if the room it works in cannot be had.
+std::size_t build_a_tower(std::span<const man> vman,
+                          reallocate_function reallocate = std::realloc);
 
 // The whole program over an input and an output; returns the exit status.
-int stacker_run(int_source& in, const output& out, std::FILE* err);
+int stacker_run(int_source& in, const output& out, std::FILE* err,
+                reallocate_function reallocate = std::realloc);
