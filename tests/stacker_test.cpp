@@ -1,24 +1,113 @@
 // stacker whole, in-process, where the input and the output can misbehave
 // in ways a file or a pipe cannot be made to.
+#include <algorithm>
+#include <cstdlib>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "capture.h"
 #include "stacker.h"
+#include "tower_literal.h"
 
 namespace {
 
 const std::string three_men = "5 10 3 7 8 2 0 0";
 const std::string three_men_out = "3-7\n5-10\n8-2\n1";
 
-captured run_on(const std::string& input, write_function write_call = nullptr)
+captured run_on(const std::string& input, write_function write_call = nullptr,
+                reallocate_function reallocate = std::realloc)
 {
     static int_source source;
     source_from_memory(source, input.data(), input.size());
-    return capture([](const output& out, std::FILE* err) { return stacker_run(source, out, err); },
-                   write_call);
+    return capture(
+        [reallocate](const output& out, std::FILE* err) {
+            return stacker_run(source, out, err, reallocate);
+        },
+        write_call);
+}
+
+// realloc(3), but the call numbered failing_call (from 1) gives nothing.
+int calls = 0;
+int failing_call = 0;
+void* failing_realloc(void* at, std::size_t size)
+{
+    return ++calls == failing_call ? nullptr : std::realloc(at, size);
+}
+
+// n men of weights 0 to 9, many ties, and what stacker must write for
+// them: by weight, ties in input order, then the height.
+struct men_case {
+    std::string input, expected;
+};
+
+men_case random_men(std::size_t n, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<man> men;
+    men_case c;
+    for (std::size_t i = 0; i < n; ++i) {
+        const man m{static_cast<std::int32_t>(random() % 10),
+                    static_cast<std::int32_t>(random() % 50) + 1};
+        men.push_back(m);
+        c.input += std::to_string(m.weight) + ' ' + std::to_string(m.strength) + '\n';
+    }
+    c.input += "0 0";
+    std::stable_sort(men.begin(), men.end(),
+                     [](const man& a, const man& b) { return a.weight < b.weight; });
+    for (const man& m : men)
+        c.expected += std::to_string(m.weight) + '-' + std::to_string(m.strength) + '\n';
+    c.expected += std::to_string(build_a_tower_literal(men));
+    return c;
+}
+
+// The sort keeps men of equal weight in input order, at sizes around its
+// runs of 16 and the list's first growth, whether its buffer is had or
+// not: the buffer is the second to last allocation of a run, the tower's
+// room the last.
+TEST(stacker, sorts_stably_with_and_without_a_buffer)
+{
+    for (std::size_t n : {0, 1, 2, 15, 16, 17, 31, 33, 100, 1023, 1025, 5000})
+        for (bool buffer : {true, false}) {
+            const men_case c = random_men(n, static_cast<unsigned>(n));
+            calls = failing_call = 0;
+            run_on(c.input, nullptr, failing_realloc);
+            failing_call = buffer || n <= 16 ? 0 : calls - 1;
+            calls = 0;
+            const captured got = run_on(c.input, nullptr, failing_realloc);
+            EXPECT_EQ(got.status, 0) << n << ' ' << buffer;
+            EXPECT_EQ(got.err, "") << n << ' ' << buffer;
+            EXPECT_TRUE(got.out == c.expected) << n << " men, buffer " << buffer;
+        }
+}
+
+// Every allocation of a run fails in turn: the list's growths and the
+// tower's room give "out of memory" with nothing written, the height
+// being worked out before the first line; the sort's buffer costs only
+// speed.
+TEST(stacker, every_allocation_in_turn)
+{
+    const men_case c = random_men(3000, 7);
+    calls = failing_call = 0;
+    run_on(c.input, nullptr, failing_realloc);
+    const int made = calls;
+    ASSERT_EQ(made, 5);  // three growths to 4096 men, the buffer, the tower
+    for (failing_call = 1; failing_call <= made; ++failing_call) {
+        calls = 0;
+        const captured got = run_on(c.input, nullptr, failing_realloc);
+        if (failing_call == made - 1) {
+            EXPECT_EQ(got.status, 0);
+            EXPECT_TRUE(got.out == c.expected);
+        } else {
+            EXPECT_EQ(got.status, 1) << failing_call;
+            EXPECT_EQ(got.err, "stacker: out of memory\n") << failing_call;
+            EXPECT_EQ(got.out, "") << failing_call;
+        }
+    }
+    failing_call = 0;
 }
 
 // The second line's write fails and later ones would work: the run stops
