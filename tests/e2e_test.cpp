@@ -3,6 +3,7 @@
 // standard error, and the exit status.  Every row runs twice, once with
 // standard input a pipe and once a regular file.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -750,6 +751,107 @@ TEST_P(limits, a_file_wherever_a_pipe)
 
 INSTANTIATE_TEST_SUITE_P(e2e, limits, testing::ValuesIn(limit_rows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Under every address-space limit in a sweep, a regular file succeeds
+// wherever the same bytes do through a pipe, read by one CPU: the file
+// path gives back all it took before leaving the input to the stream
+// path.  The inputs are where the file path once held on to memory the
+// stream path then lacked: a count its first pass finds in its first
+// range or a few, and numbers glued by their signs, which no range can be
+// cut in.
+struct sweep_input {
+    const char* name;
+    std::string input;
+};
+
+void PrintTo(const sweep_input& r, std::ostream* os) { *os << r.name; }
+
+class limit_sweep : public testing::TestWithParam<sweep_input> {};
+
+TEST_P(limit_sweep, a_file_wherever_a_pipe)
+{
+    if (under_emulator)
+        GTEST_SKIP() << "an emulator's own address space does not fit such a limit";
+    const std::string& input = GetParam().input;
+    int succeeded = 0;
+    for (rlim_t limit = 6 * mib; limit <= 20 * mib; limit += 256 * kib) {
+        run_options options;
+        options.address_space = limit;
+        const run_result pipe = run_program(FLIPPER, input, options);
+        options.in = stdin_kind::file;
+        const run_result file = run_program(FLIPPER, input, options);
+        const std::string what = std::to_string(limit / kib) + " KiB";
+        EXPECT_EQ(pipe.signal, 0) << what;
+        EXPECT_EQ(file.signal, 0) << what;
+        if (file.status != 0) {
+            EXPECT_EQ(file.err, "flipper: out of memory\n") << what;
+            EXPECT_EQ(file.out, "") << what;
+            EXPECT_NE(pipe.status, 0) << what << ": the pipe succeeded";
+        } else if (pipe.status == 0) {
+            EXPECT_TRUE(file.out == pipe.out) << what;
+        }
+        succeeded += file.status == 0;
+    }
+    EXPECT_GT(succeeded, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    e2e, limit_sweep,
+    testing::Values(sweep_input{"all_of_300000", "300000" + numbers_text(300000)},
+                    sweep_input{"20000_of_1000000", "20000" + numbers_text(1000000)},
+                    sweep_input{"200000_of_1000000", "200000" + numbers_text(1000000)},
+                    sweep_input{"glued_signs", [] {
+                                    std::string input = "300000 ";
+                                    for (int i = 0; i < 300000; ++i) {
+                                        input += i % 2 ? '-' : '+';
+                                        input += static_cast<char>('0' + i % 10);
+                                    }
+                                    return input;
+                                }()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// From the least address space a program starts in (found with
+// --version: the dynamic loader, or a static program's start-up, fails
+// below it before the program's first instruction) to 2 MiB above it,
+// every run gives its answer or "out of memory", with nothing written and
+// status 1: running out of memory is never a signal.
+TEST(limits, near_the_floor_an_answer_or_out_of_memory)
+{
+    if (under_emulator)
+        GTEST_SKIP() << "an emulator's own address space does not fit such a limit";
+    struct case_ {
+        const char* program;
+        std::string input, out;
+    };
+    constexpr rlim_t step = 32 * kib;
+    for (const case_& c : {case_{STACKER, "5 10 3 7 8 2 0 0", "3-7\n5-10\n8-2\n1"},
+                           case_{FLIPPER, "3 1 2 3", "3 2 1 "}}) {
+        run_options options;
+        rlim_t floor = step;
+        for (; floor < 16 * mib; floor += step) {
+            options.address_space = floor;
+            if (run_program(c.program, "", options, {"--version"}).status == 0)
+                break;
+        }
+        int answered = 0;
+        for (rlim_t limit = floor; limit <= floor + 2 * mib; limit += step) {
+            options.address_space = limit;
+            const run_result got = run_program(c.program, c.input, options);
+            const std::string what = std::string(c.program) + ' ' + std::to_string(limit / kib);
+            EXPECT_EQ(got.signal, 0) << what << ": " << got.err;
+            if (got.status == 0) {
+                ++answered;
+                EXPECT_EQ(got.out, c.out) << what;
+            } else {
+                const std::string name(std::strrchr(c.program, '/') + 1);
+                EXPECT_EQ(got.status, 1) << what;
+                EXPECT_EQ(got.err, name + ": out of memory\n") << what;
+                EXPECT_EQ(got.out, "") << what;
+            }
+        }
+        EXPECT_GT(answered, 0) << c.program;
+    }
+}
 #else
 // Said where it is so, rather than left out without a word.
 TEST(memory, rows_left_out)
