@@ -12,7 +12,7 @@
 #include "scan_primitives.h"
 
 // How many bits of x (below 2^16) are set.  std::popcount is a call to
-// the C library's helper where the processor's instruction is not
+// libgcc's __popcountdi2 where the processor's instruction is not
 // assumed, as on x86-64 without -mpopcnt; this is a few instructions.
 inline unsigned ones_in_16(unsigned x)
 {

@@ -37,10 +37,8 @@
 #include "scan_words.h"
 
 #if defined(__SSE2__) && !defined(SMALLTOOLS_PORTABLE)
-#define SMALLTOOLS_SCAN_SSE2 1
 #include "scan_sse2.h"
 #else
-#define SMALLTOOLS_SCAN_SSE2 0
 #include "scan_portable.h"
 #endif
 

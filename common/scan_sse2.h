@@ -67,9 +67,9 @@ inline void window_pairs(const char* p, std::uint8_t* low, std::uint8_t* high)
 }
 
 // run_value: from the sixteen bytes that end with the digits, the bytes
-// before the number
-// are masked to zero, then neighbouring digits, pairs, quads and eights
-// are combined with multiply-adds across all lanes at once.  Taking the
+// before the number are masked to zero, then neighbouring digits, pairs,
+// quads and eights are combined with multiply-adds across all lanes at
+// once.  Taking the
 // end, not the start, keeps a sign's byte out of the load's address.
 inline std::uint64_t run_value(const char* stop, unsigned length)
 {

@@ -19,10 +19,8 @@ static_assert(sizeof(off_t) == 8, "build with _FILE_OFFSET_BITS=64");
 
 namespace {
 
-// On a 15-core machine, 10^7 numbers file to file took as long with 10
-// or 12 workers as with 8 (within the noise of a shared machine), and
-// longer with 15, with more memory for each: the writer, which copies
-// every byte into the page cache alone, is the limit by then.
+// More workers than this cost memory and gain nothing: the writer, which
+// copies every byte into the page cache alone, is the limit by then.
 constexpr unsigned most_workers = 8;
 
 unsigned usable_cpus()

@@ -20,10 +20,10 @@
 
 struct file_options {
     // The file is cut into ranges of about this many bytes, each moved on
-    // to the next white space; clamped to 1 to largest_range.  Tests make
-    // it a few bytes, so that small inputs reach every kind of cut.  On
-    // 10^7 numbers, 256 KiB to 1 MiB took the same time; the memory in
-    // flight grows with it (11, 18 and 31 MiB peak with 8 workers).
+    // to the next white space; clamped to 1 to largest_range.  Large
+    // enough that a cut costs nothing beside its range, small enough that
+    // the texts in flight, which grow with it, stay a few MiB.  Tests make
+    // it a few bytes, so that small inputs reach every kind of cut.
     std::size_t range_size = std::size_t{1} << 19;
     // Threads that scan and format; 0 for as many as pay on the CPUs this
     // process may run on.  Fewer than two means the stream path.
@@ -31,8 +31,7 @@ struct file_options {
     // The CPUs this process may run on; 0 to ask the system.
     unsigned cpus = 0;
     // Files with fewer bytes than this after the offset take the stream
-    // path: at 1 MiB the threads took as long as they saved, at 2 MiB
-    // they saved a tenth, at 4 MiB a third.
+    // path: below it, starting the threads costs about what they save.
     std::uint64_t smallest = std::uint64_t{2} << 20;
     // Called once before the first pass, after the count is read, and
     // once between the passes; tests change the file there.
