@@ -1,21 +1,26 @@
 // What every program does with arguments: it takes none for its work, so
-// --help and --version are answered on standard output, and anything
-// else is refused in one line that says how the program is used, rather
-// than left to wait on a terminal for input that was meant as a file.
+// --help or --version, alone, is answered on standard output, and any
+// other argument list is refused in one line that names the argument and
+// says how the program is used, rather than left to wait on a terminal
+// for input that was meant as a file.
 #pragma once
 
 #include <cstdio>
 #include <cstring>
 
 #include "report.h"
+#include "shown.h"
 
 #ifndef SMALLTOOLS_VERSION
 #define SMALLTOOLS_VERSION "unknown"
 #endif
 
+// The most bytes of an unexpected argument a refusal shows.
+inline constexpr std::size_t argument_shown = 64;
+
 struct program_usage {
     const char* name;
-    const char* summary;  // one line: what it does
+    const char* summary;  // what it reads and writes, and how its input ends
     const char* example;  // a command line that shows how it is used
     const char* how;      // how it takes its input, after "it "
 };
@@ -23,7 +28,7 @@ struct program_usage {
 // The answer to the arguments: done is false when there are none and the
 // program is to run; else the exit status: 0 after --help or --version
 // once out is closed, 1 when it could not be written or for any other
-// argument.
+// argument list.
 struct arguments_answer {
     bool done;
     int status;
@@ -34,18 +39,38 @@ inline arguments_answer answer_arguments(int argc, char** argv, const program_us
 {
     if (argc < 2)
         return {false, 0};
-    const char* const first = argv[1];
-    if (std::strcmp(first, "--help") == 0) {
-        std::fprintf(out, "usage: %s\n%s\nIt takes no arguments but --help and --version.\n"
-                          "See %s(1).\n",
+    const bool alone = argc == 2;
+    if (alone && std::strcmp(argv[1], "--help") == 0) {
+        std::fprintf(out,
+                     "usage: %s\n%s\n"
+                     "It takes no arguments but --help and --version.\n"
+                     "Exit status: 0 when the run completes; 1 on any failure, said in one\n"
+                     "line on standard error.\n"
+                     "See %s(1).\n",
                      u.example, u.summary, u.name);
         return {true, close_output(out, err, u.name)};
     }
-    if (std::strcmp(first, "--version") == 0) {
+    if (alone && std::strcmp(argv[1], "--version") == 0) {
         std::fprintf(out, "%s (smalltools) %s\n", u.name, SMALLTOOLS_VERSION);
         return {true, close_output(out, err, u.name)};
     }
-    std::fprintf(err, "%s: unexpected argument '%s'; it %s, as in: %s\n", u.name, first, u.how,
-                 u.example);
+    // The first argument out of place: after --help or --version, the
+    // one that follows it.  Shown as a token of the input is, so that the
+    // line stays one line, and cut at argument_shown bytes.
+    const bool answerable =
+        std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0;
+    const char* const unexpected = argv[answerable ? 2 : 1];
+    char shown[argument_shown * shown_byte_room + sizeof "..."];
+    std::size_t length = 0;
+    for (std::size_t i = 0; unexpected[i] != '\0'; ++i) {
+        if (i == argument_shown) {
+            std::memcpy(shown + length, "...", 3);
+            length += 3;
+            break;
+        }
+        length += shown_byte(static_cast<unsigned char>(unexpected[i]), shown + length);
+    }
+    std::fprintf(err, "%s: unexpected argument \"%.*s\"; it %s, as in: %s; try '%s --help'\n",
+                 u.name, static_cast<int>(length), shown, u.how, u.example, u.name);
     return {true, 1};
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "report.h"
+#include "shown.h"
 #include "storage.h"
 
 namespace {
@@ -31,26 +32,15 @@ void add_number(message& m, Integer value)
     add(m, digits);
 }
 
-// The bytes a failed scan looked at, as they go into a message: printable
-// ASCII as it is, anything else (and a quote or backslash) escaped, and
-// "..." where there were more.
+// The bytes a failed scan looked at, as they go into a message (shown.h),
+// and "..." where there were more.
 void add_shown(message& m, const token_seen& token, bool quoted)
 {
     if (quoted)
         add(m, "\"");
     for (unsigned i = 0; i < token.length; ++i) {
-        const auto byte = static_cast<unsigned char>(token.text[i]);
-        char escaped[5] = {static_cast<char>(byte)};
-        if (byte == '"' || byte == '\\') {
-            escaped[0] = '\\';
-            escaped[1] = static_cast<char>(byte);
-        } else if (byte < 0x20 || byte >= 0x7F) {
-            constexpr char hex[] = "0123456789ABCDEF";
-            escaped[0] = '\\';
-            escaped[1] = 'x';
-            escaped[2] = hex[byte >> 4];
-            escaped[3] = hex[byte & 15];
-        }
+        char escaped[shown_byte_room + 1] = {};
+        shown_byte(static_cast<unsigned char>(token.text[i]), escaped);
         add(m, escaped);
     }
     if (token.longer)

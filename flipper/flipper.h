@@ -10,6 +10,7 @@
 #include "int_format.h"
 #include "int_scan.h"
 #include "output.h"
+#include "shown.h"
 #include "storage.h"
 
 inline constexpr char program[] = "flipper";
@@ -28,7 +29,7 @@ struct message {
     char text[room] = {};
     std::size_t length = 0;
 };
-static_assert(message::room > 3 * 20 + 4 * token_shown + 5 + 80);
+static_assert(message::room > 3 * 20 + shown_byte_room * token_shown + 5 + 80);
 
 // Reads the count; on failure returns what the message says of it, else
 // an empty text.

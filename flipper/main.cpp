@@ -7,8 +7,10 @@
 int main(int argc, char** argv)
 {
     const program_usage usage{"flipper",
-                              "Reads a count and that many integers from standard input and "
-                              "writes\nthem in reverse order.",
+                              "Reads a count and that many integers from standard input, up to the\n"
+                              "count's last number or the end of the input (Ctrl-D at a terminal),\n"
+                              "and writes them to standard output in reverse order, each followed\n"
+                              "by one space.",
                               "flipper < nums.txt", "reads standard input"};
     if (const arguments_answer a = answer_arguments(argc, argv, usage, stdout, stderr); a.done)
         return a.status;

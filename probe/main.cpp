@@ -7,8 +7,9 @@
 int main(int argc, char** argv)
 {
     const program_usage usage{"probe",
-                              "Takes a 5-byte block from the heap and writes a fixed series of "
-                              "values\naround it, its address among them.",
+                              "Reads no input; takes a 5-byte block from the heap and writes to\n"
+                              "standard output a fixed series of values around it, its address\n"
+                              "among them.",
                               "probe", "takes no input"};
     if (const arguments_answer a = answer_arguments(argc, argv, usage, stdout, stderr); a.done)
         return a.status;

@@ -8,8 +8,9 @@
 int main(int argc, char** argv)
 {
     const program_usage usage{"stacker",
-                              "Reads weight and strength pairs from standard input, up to one "
-                              "whose\nstrength is 0, lists the men by weight and writes their "
+                              "Reads weight and strength pairs from standard input, up to one whose\n"
+                              "strength is 0 or the end of the input (Ctrl-D at a terminal), and\n"
+                              "writes to standard output the men by weight, one a line, then their\n"
                               "tower's height.",
                               "stacker < men.txt", "reads standard input"};
     if (const arguments_answer a = answer_arguments(argc, argv, usage, stdout, stderr); a.done)
