@@ -2,6 +2,7 @@
 // standard input, the exact bytes expected on standard output and on
 // standard error, and the exit status.  Every row runs twice, once with
 // standard input a pipe and once a regular file.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -309,31 +310,67 @@ void PrintTo(const argument_row& r, std::ostream* os) { *os << r.name; }
 
 const std::string version = SMALLTOOLS_VERSION;
 
+// The refusal's line for the argument as it is shown.
+std::string refused(const std::string& program, const std::string& shown)
+{
+    const std::string how = program == "probe" ? "takes no input, as in: probe"
+                            : program == "flipper"
+                                ? "reads standard input, as in: flipper < nums.txt"
+                                : "reads standard input, as in: stacker < men.txt";
+    return program + ": unexpected argument \"" + shown + "\"; it " + how + "; try '" + program +
+           " --help'\n";
+}
+
+const std::string help_tail =
+    "It takes no arguments but --help and --version.\n"
+    "Exit status: 0 when the run completes; 1 on any failure, said in one\n"
+    "line on standard error.\n";
+
 const std::vector<argument_row> argument_rows = {
-    {"flipper_a_file_name", FLIPPER, {"nums.txt"}, "",
-     "flipper: unexpected argument 'nums.txt'; it reads standard input, as in: flipper < nums.txt\n",
-     1},
-    {"stacker_an_option", STACKER, {"-v", "x"}, "",
-     "stacker: unexpected argument '-v'; it reads standard input, as in: stacker < men.txt\n", 1},
-    {"probe_an_argument", PROBE, {"--help-me"}, "",
-     "probe: unexpected argument '--help-me'; it takes no input, as in: probe\n", 1},
+    {"flipper_a_file_name", FLIPPER, {"nums.txt"}, "", refused("flipper", "nums.txt"), 1},
+    {"stacker_an_option_then_more", STACKER, {"-v", "x"}, "", refused("stacker", "-v"), 1},
+    {"probe_an_argument", PROBE, {"--help-me"}, "", refused("probe", "--help-me"), 1},
+    // Only the two words, each alone, are answered.
+    {"stacker_help_then_more", STACKER, {"--help", "x"}, "", refused("stacker", "x"), 1},
+    {"flipper_version_then_help", FLIPPER, {"--version", "--help"}, "",
+     refused("flipper", "--help"), 1},
+    {"probe_help_twice", PROBE, {"--help", "--help"}, "", refused("probe", "--help"), 1},
+    {"flipper_a_prefix_of_help", FLIPPER, {"--he"}, "", refused("flipper", "--he"), 1},
+    {"stacker_an_empty_argument", STACKER, {""}, "", refused("stacker", ""), 1},
+    {"flipper_short_help", FLIPPER, {"-h"}, "", refused("flipper", "-h"), 1},
+    {"probe_short_version", PROBE, {"-v"}, "", refused("probe", "-v"), 1},
+    {"stacker_end_of_options", STACKER, {"--"}, "", refused("stacker", "--"), 1},
+    // Shown as tokens of the input are, so that the refusal is one line.
+    {"flipper_a_line_end", FLIPPER, {"x\ny"}, "", refused("flipper", "x\\x0Ay"), 1},
+    {"stacker_quote_backslash_and_bytes", STACKER, {"\"\\\x01\xC3"}, "",
+     refused("stacker", "\\\"\\\\\\x01\\xC3"), 1},
+    {"probe_a_long_argument", PROBE, {std::string(65, 'a')}, "",
+     refused("probe", std::string(64, 'a') + "..."), 1},
     {"flipper_version", FLIPPER, {"--version"}, "flipper (smalltools) " + version + "\n", "", 0},
     {"stacker_version", STACKER, {"--version"}, "stacker (smalltools) " + version + "\n", "", 0},
     {"probe_version", PROBE, {"--version"}, "probe (smalltools) " + version + "\n", "", 0},
     {"flipper_help", FLIPPER, {"--help"},
-     "usage: flipper < nums.txt\nReads a count and that many integers from standard input and "
-     "writes\nthem in reverse order.\nIt takes no arguments but --help and --version.\n"
-     "See flipper(1).\n",
+     "usage: flipper < nums.txt\n"
+     "Reads a count and that many integers from standard input, up to the\n"
+     "count's last number or the end of the input (Ctrl-D at a terminal),\n"
+     "and writes them to standard output in reverse order, each followed\n"
+     "by one space.\n" +
+         help_tail + "See flipper(1).\n",
      "", 0},
     {"stacker_help", STACKER, {"--help"},
-     "usage: stacker < men.txt\nReads weight and strength pairs from standard input, up to one "
-     "whose\nstrength is 0, lists the men by weight and writes their tower's height.\n"
-     "It takes no arguments but --help and --version.\nSee stacker(1).\n",
+     "usage: stacker < men.txt\n"
+     "Reads weight and strength pairs from standard input, up to one whose\n"
+     "strength is 0 or the end of the input (Ctrl-D at a terminal), and\n"
+     "writes to standard output the men by weight, one a line, then their\n"
+     "tower's height.\n" +
+         help_tail + "See stacker(1).\n",
      "", 0},
     {"probe_help", PROBE, {"--help"},
-     "usage: probe\nTakes a 5-byte block from the heap and writes a fixed series of values\n"
-     "around it, its address among them.\nIt takes no arguments but --help and --version.\n"
-     "See probe(1).\n",
+     "usage: probe\n"
+     "Reads no input; takes a 5-byte block from the heap and writes to\n"
+     "standard output a fixed series of values around it, its address\n"
+     "among them.\n" +
+         help_tail + "See probe(1).\n",
      "", 0},
 };
 
@@ -350,6 +387,7 @@ TEST_P(arguments, row)
     EXPECT_EQ(got.out, r.out);
     EXPECT_EQ(got.err, r.err);
     EXPECT_EQ(got.status, r.status);
+    EXPECT_LE(std::count(got.err.begin(), got.err.end(), '\n'), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(e2e, arguments, testing::ValuesIn(argument_rows),
