@@ -1,4 +1,3 @@
-#include <cerrno>
 #include <cstdio>
 
 #include "arguments.h"
@@ -15,12 +14,7 @@ int main(int argc, char** argv)
                               "stacker < men.txt", "reads standard input"};
     if (const arguments_answer a = answer_arguments(argc, argv, usage, stdout, stderr); a.done)
         return a.status;
-    static int_source in;
-    source_from_fd(in, 0);
-    int status = stacker_run(in, output{1}, stderr);
-    // After a read error nothing of the input is known to be consumed.
-    if (in.error == 0 && !give_back_unread(in) && status == 0)
-        status = report_failure(stderr, "stacker", "seek error on standard input", errno);
+    int status = stacker_run_descriptor(0, output{1}, stderr);
     if (status == 0)
         status = close_output(1, stderr, "stacker");
     return status;

@@ -1,6 +1,7 @@
 #include "stacker.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
@@ -240,4 +241,15 @@ int stacker_run(int_source& in, const output& out, std::FILE* err, reallocate_fu
     if (!write_all(out, line, static_cast<std::size_t>(at - line)))
         return report_failure(err, program, "write error", errno);
     return 0;
+}
+
+int stacker_run_descriptor(int fd, const output& out, std::FILE* err, lseek_function lseek_call)
+{
+    static int_source in;  // the block is 64 KiB: kept off the stack
+    source_from_fd(in, fd);
+    int status = stacker_run(in, out, err);
+    // After a read error nothing of the input is known to be consumed.
+    if (in.error == 0 && !give_back_unread(in, lseek_call) && status == 0)
+        status = report_failure(err, program, "seek error on standard input", errno);
+    return status;
 }
