@@ -1,12 +1,14 @@
 // stacker whole, in-process, where the input and the output can misbehave
 // in ways a file or a pipe cannot be made to.
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "capture.h"
@@ -153,6 +155,39 @@ TEST(stacker, nothing_is_read_after_the_input_ends)
     EXPECT_EQ(got.status, 0);
     EXPECT_EQ(got.out, "1-2\n3-4\n2");
     close(fd);
+}
+
+off_t seek_fails(int, off_t, int)
+{
+    errno = EOVERFLOW;
+    return -1;
+}
+
+// A regular file's offset is left just past the pair that ended the
+// list; a seek that cannot leave it there is a failure, after the whole
+// output.
+TEST(stacker, leaves_a_file_past_the_list_or_says_it_could_not)
+{
+    const std::string input = three_men + " 9 9";
+    for (bool fails : {false, true}) {
+        const int fd = memfd_create("stacker_input", MFD_CLOEXEC);
+        ASSERT_EQ(write(fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+        ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
+        const captured got = capture([&](const output& out, std::FILE* err) {
+            return stacker_run_descriptor(fd, out, err, fails ? seek_fails : ::lseek);
+        });
+        EXPECT_EQ(got.out, three_men_out) << fails;
+        if (fails) {
+            EXPECT_EQ(got.status, 1);
+            EXPECT_EQ(got.err, "stacker: seek error on standard input: Value too large for "
+                               "defined data type\n");
+        } else {
+            EXPECT_EQ(got.status, 0);
+            EXPECT_EQ(got.err, "");
+            EXPECT_EQ(lseek(fd, 0, SEEK_CUR), static_cast<off_t>(three_men.size()));
+        }
+        close(fd);
+    }
 }
 
 }  // namespace
