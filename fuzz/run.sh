@@ -26,7 +26,10 @@ case "$seconds" in
 esac
 here=$(cd "$(dirname "$0")" && pwd)
 build=${3:-$here/../build/fuzz}
-[ -d "$build" ] || { echo "fuzz/run.sh: no folder $build" >&2; usage >&2; exit 2; }
+if [ ! -d "$build" ]; then
+    echo "fuzz/run.sh: no folder $build; make the fuzz build with: cmake --preset fuzz && cmake --build --preset fuzz" >&2
+    exit 2
+fi
 build=$(realpath "$build")
 binary=$build/fuzz/${target}_fuzz
 if [ ! -x "$binary" ]; then

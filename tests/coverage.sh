@@ -12,6 +12,11 @@ case "$#:${1:-}" in
 *) echo "$usage" >&2; exit 2 ;;
 esac
 show=${2:+$(realpath "$2")}
+# The tools first, before a build and a run of the whole suite.
+for tool in clang++:clang llvm-profdata-14:llvm-14 llvm-cov-14:llvm-14; do
+    command -v "${tool%%:*}" >/dev/null ||
+        { echo "tests/coverage.sh: no ${tool%%:*}; install Debian's ${tool#*:} package" >&2; exit 1; }
+done
 cd "$(dirname "$0")/.."
 build=$PWD/build/coverage
 # Every instrumented process writes its raw profile here, whatever its
