@@ -4,7 +4,8 @@
 # loop of one-line writes; flipper on a regular file (the file path, in
 # ranges with threads) against cat and tac, through a pipe (the stream
 # path) against tac, the two paths on two CPUs and on one, the plain C++
-# scanner against SSE2 and a scanf/printf reversal; and the peak memory.
+# scanner against SSE2, a scanf/printf reversal and one with std::from_chars
+# and std::to_chars; and the peak memory.
 # Each line gives the median time of each command and the median of the
 # pairs' ratios, first to second: the ratio is the figure to compare on a
 # machine whose speed drifts.  Needs awk, tac, dd, taskset (util-linux)
@@ -34,7 +35,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:-$root/build/release}")
 portable=${2:+$(realpath "$2")}
 [ -z "$portable" ] && [ -x "$root/build/portable/flipper/flipper" ] && portable=$root/build/portable
-for program in stacker/stacker flipper/flipper bench/line_floor bench/flipper_scanf; do
+for program in stacker/stacker flipper/flipper bench/line_floor bench/flipper_scanf \
+    bench/flipper_charconv; do
     [ -x "$build/$program" ] || { echo "bench/e2e.sh: no $build/$program; build the release preset" >&2; exit 1; }
 done
 # The CPUs this script may run on (run it under taskset to choose); the
@@ -175,6 +177,14 @@ fi
     { echo "bench/e2e.sh: the scanf-printf baseline's output differs from flipper's" >&2; exit 1; }
 pair "flipper / scanf-printf baseline, 10^7 random" "$work/random" \
     "$build/flipper/flipper" "$work/random" "$build/bench/flipper_scanf"
+"$build/bench/flipper_charconv" <"$work/random" | cmp -s - <("$build/flipper/flipper" <"$work/random") ||
+    { echo "bench/e2e.sh: the from_chars-to_chars baseline's output differs from flipper's" >&2; exit 1; }
+# Both through a pipe on one CPU: the baseline has no file path.
+pipe_charconv=$work/charconv_through_pipe
+printf '#!/bin/sh\ncat "$1" | exec %s\n' "$build/bench/flipper_charconv" >"$pipe_charconv"
+chmod +x "$pipe_charconv"
+pair "flipper stream / from_chars-to_chars, CPU $one" /dev/null \
+    "taskset -c $one $pipe_flipper $work/random" /dev/null "taskset -c $one $pipe_charconv $work/random"
 
 if [ -x /usr/bin/time ]; then
     # Each into a variable first, so that a failed run stops the script.

@@ -1,7 +1,9 @@
-// flipper's work in-process, without the descriptors: nanoseconds a
-// number for scanning (as flipper scans: windows of short numbers, one by
-// one otherwise) and for formatting, on long numbers (random 32-bit)
-// and short ones (0 to 99), and a whole run with its output thrown away.
+// flipper's work in-process, without the descriptors, for scanning (as
+// flipper scans: windows of short numbers, one by one otherwise) and for
+// formatting, on long numbers (random 32-bit) and short ones (0 to 99),
+// and a whole run with its output thrown away.  Each reports the time a
+// number (ns_a_number) and the text's bytes a second, the figures the
+// docs quote.
 #include <cstdint>
 #include <random>
 #include <string>
@@ -16,6 +18,16 @@
 namespace {
 
 constexpr std::size_t count = 1000000;
+
+// The figures the docs quote, for a run over text of bytes bytes.
+void report(benchmark::State& state, std::size_t bytes)
+{
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["ns_a_number"] =
+        benchmark::Counter(runs * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(bytes));
+}
 
 std::vector<std::int32_t> random_values(bool short_numbers)
 {
@@ -54,7 +66,7 @@ void scan(benchmark::State& state)
         }
         benchmark::DoNotOptimize(values.data());
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
+    report(state, text.size());
 }
 BENCHMARK(scan)->ArgName("short")->Arg(0)->Arg(1);
 
@@ -62,14 +74,16 @@ void format(benchmark::State& state)
 {
     const std::vector<std::int32_t> values = random_values(state.range(0) != 0);
     std::vector<char> text(12 * count + 16);
+    std::size_t bytes = 0;
     for (auto _ : state) {
         char* at = text.data();
         for (std::int32_t v : values)
             at = put_number(at, v);
         benchmark::DoNotOptimize(at);
         benchmark::ClobberMemory();
+        bytes = static_cast<std::size_t>(at - text.data());
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
+    report(state, bytes);
 }
 BENCHMARK(format)->ArgName("short")->Arg(0)->Arg(1);
 
@@ -86,7 +100,7 @@ void run(benchmark::State& state)
         }
     }
     close(sink);
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
+    report(state, text.size());
 }
 BENCHMARK(run)->ArgName("short")->Arg(0)->Arg(1);
 
