@@ -35,3 +35,4 @@ if(DPKG_BUILDFLAGS)
 endif()
 add_compile_options(${hardening_compile} -fno-ident)
 add_link_options(${hardening_link})
+set(SMALLTOOLS_HARDENED ON)  # for the test that reads the flags off the programs
