@@ -15,6 +15,9 @@
 
 #include "flipper.h"
 
+using namespace smalltools;
+using namespace flipper;
+
 namespace {
 
 constexpr std::size_t count = 1000000;
@@ -94,7 +97,7 @@ void run(benchmark::State& state)
     const int sink = open("/dev/null", O_WRONLY);
     for (auto _ : state) {
         source_from_memory(source, text.data(), text.size());
-        if (flipper_run(source, output{sink}, stderr) != 0) {
+        if (stream_path_run(source, output{sink}, stderr) != 0) {
             state.SkipWithError("the run failed");
             break;
         }

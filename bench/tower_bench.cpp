@@ -7,6 +7,9 @@
 #include "stacker.h"
 #include "tower_literal.h"
 
+using namespace smalltools;
+using namespace stacker;
+
 std::size_t fast_height(const std::vector<man>& vman) { return build_a_tower(vman); }
 
 template <std::size_t (*height)(const std::vector<man>&)>

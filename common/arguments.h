@@ -15,6 +15,8 @@
 #define SMALLTOOLS_VERSION "unknown"
 #endif
 
+namespace smalltools {
+
 // The most bytes of an unexpected argument a refusal shows.
 inline constexpr std::size_t argument_shown = 64;
 
@@ -74,3 +76,5 @@ inline arguments_answer answer_arguments(int argc, char** argv, const program_us
                  u.name, static_cast<int>(length), shown, u.how, u.example, u.name);
     return {true, 1};
 }
+
+}  // namespace smalltools

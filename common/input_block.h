@@ -15,6 +15,8 @@
 
 #include "io.h"
 
+namespace smalltools {
+
 // The most bytes any scanner loads at once, at a byte of the block or
 // ending at one: a sixteen-byte window (one SSE2 register, or two 64-bit
 // words).  The block's margins are this wide.
@@ -191,3 +193,5 @@ inline std::uint64_t consumed(const int_source& source)
 {
     return source.taken - static_cast<std::uint64_t>(source.end - source.next);
 }
+
+}  // namespace smalltools

@@ -13,6 +13,8 @@
 
 #include "word.h"
 
+namespace smalltools {
+
 // The eight decimal digits of n < 10^8, leading zeros included, as the
 // values 0 to 9 in the bytes of a word, the first digit in the lowest
 // byte.  n is split into two halves of four digits, each half into two
@@ -176,3 +178,5 @@ inline char* put_number(char* at, std::int32_t value)
     *at = ' ';
     return at + 1;
 }
+
+}  // namespace smalltools

@@ -13,3 +13,7 @@
 #include "input_block.h"
 #include "scan_many.h"
 #include "scan_one.h"
+
+namespace smalltools {
+
+}  // namespace smalltools

@@ -12,6 +12,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+namespace smalltools {
+
 // The system calls that read and write; a test puts its own here to have
 // a call fail, come back short or meet a changed file.
 using read_function = ssize_t (*)(int, void*, std::size_t);
@@ -58,3 +60,5 @@ inline ssize_t write_some(write_function call, int fd, const void* data, std::si
 {
     return until_done(fd, POLLOUT, [&] { return call(fd, data, size); });
 }
+
+}  // namespace smalltools

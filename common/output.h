@@ -10,6 +10,8 @@
 
 #include "io.h"
 
+namespace smalltools {
+
 struct output {
     int fd;
     // The system call that writes; a test puts its own here to have the
@@ -34,3 +36,5 @@ inline bool write_all(const output& out, const char* data, std::size_t size)
     }
     return true;
 }
+
+}  // namespace smalltools

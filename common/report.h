@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+namespace smalltools {
+
 inline int report_failure(std::FILE* err, const char* program,
                           const char* what, int errnum = 0)
 {
@@ -34,3 +36,5 @@ inline int close_output(int fd, std::FILE* err, const char* program)
         return report_failure(err, program, "write error", errno);
     return 0;
 }
+
+}  // namespace smalltools

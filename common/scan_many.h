@@ -11,6 +11,8 @@
 #include "scan_one.h"
 #include "scan_primitives.h"
 
+namespace smalltools {
+
 // How many bits of x (below 2^16) are set.  std::popcount is a call to
 // libgcc's __popcountdi2 where the processor's instruction is not
 // assumed, as on x86-64 without -mpopcnt; this is a few instructions.
@@ -140,3 +142,5 @@ inline scan_status scan_many(int_source& source, T* out, std::size_t count, std:
     read = count;
     return scan_status::ok;
 }
+
+}  // namespace smalltools

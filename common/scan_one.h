@@ -15,6 +15,8 @@
 #include "input_block.h"
 #include "scan_primitives.h"
 
+namespace smalltools {
+
 // How many of the sixteen bytes at p are digits before the first that is
 // not, 16 if all are.
 inline unsigned digit_run(const char* p)
@@ -177,3 +179,5 @@ inline scan_status scan_int(int_source& source, T& value)
         return scan_int_anywhere(source, value);
     return scan_status::ok;
 }
+
+}  // namespace smalltools

@@ -10,6 +10,8 @@
 #include "input_block.h"
 #include "scan_words.h"
 
+namespace smalltools {
+
 // A word whose byte is zero where the byte of word is a digit.  Exact up
 // to and including the first byte that is not a digit: adding 6 carries
 // out of a byte only from 0xFA up, which is no digit, and a carry moves
@@ -99,3 +101,5 @@ inline std::uint64_t run_value(const char* stop, unsigned length)
     return eight_digit_value(leading_digits(p, length - 8)) * 100000000 +
            eight_digit_value(load_le64(p + length - 8) - every_byte('0'));
 }
+
+}  // namespace smalltools

@@ -42,4 +42,8 @@
 #include "scan_portable.h"
 #endif
 
+namespace smalltools {
+
 static_assert(widest_load >= 16, "the primitives load sixteen bytes at once");
+
+}  // namespace smalltools

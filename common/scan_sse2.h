@@ -10,6 +10,8 @@
 #include "input_block.h"
 #include "scan_words.h"
 
+namespace smalltools {
+
 // 0xFF in each lane of offset, sixteen bytes less '0' each, that was a
 // digit (is now 0 to 9), 0 in the others: all sixteen at once.
 inline __m128i digit_lanes(__m128i offset)
@@ -92,3 +94,5 @@ inline std::uint64_t run_value(const char* stop, unsigned length)
     const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights));
     return (both & 0xFFFFFFFF) * 100000000 + (both >> 32);
 }
+
+}  // namespace smalltools

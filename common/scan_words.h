@@ -7,6 +7,8 @@
 
 #include "word.h"
 
+namespace smalltools {
+
 // isspace() in the C locale, without the locale lookup.  What starts a
 // number (a digit or a sign) lies above ' ', as does most of what is not
 // white space, so one compare settles it.
@@ -41,3 +43,5 @@ inline std::uint64_t leading_digits(const char* p, unsigned count)
 {
     return (load_le64(p) - every_byte('0')) << (8 * (8 - count));
 }
+
+}  // namespace smalltools

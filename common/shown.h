@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+namespace smalltools {
+
 // The most bytes shown_byte writes.
 inline constexpr std::size_t shown_byte_room = 4;
 
@@ -28,3 +30,5 @@ inline std::size_t shown_byte(unsigned char byte, char* to)
     to[3] = hex[byte & 15];
     return 4;
 }
+
+}  // namespace smalltools

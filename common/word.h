@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace smalltools {
+
 static_assert(std::endian::native == std::endian::little ||
                   std::endian::native == std::endian::big,
               "the byte order is neither little- nor big-endian");
@@ -34,3 +36,5 @@ inline void store_le32(char* p, std::uint32_t word)
         word = __builtin_bswap32(word);
     std::memcpy(p, &word, sizeof word);
 }
+
+}  // namespace smalltools

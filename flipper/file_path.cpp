@@ -14,6 +14,10 @@
 #include "pipeline.h"
 #include "report.h"
 
+namespace flipper {
+
+using namespace smalltools;
+
 // A file of more than 4 GiB is read whole on a 32-bit machine too.
 static_assert(sizeof(off_t) == 8, "build with _FILE_OFFSET_BITS=64");
 
@@ -36,10 +40,9 @@ file_outcome run_in_ranges(int fd, std::uint64_t start, std::uint64_t size, unsi
                            const output& out, std::FILE* err, const file_options& options,
                            run_allocations& memory)
 {
-    constexpr file_outcome stream{true, 0, 0};
     auto count_source = memory.get<int_source>(1);
     if (!count_source)
-        return stream;
+        return to_the_stream_path;
     source_from_range(count_source[0], fd, start, size, options.pread_call);
     std::uint64_t number = 0;
     const message problem = count_problem(count_source[0], number);
@@ -57,19 +60,19 @@ file_outcome run_in_ranges(int fd, std::uint64_t start, std::uint64_t size, unsi
         return {false, 0, first};
     const std::uint64_t range_size =
         std::clamp<std::uint64_t>(options.range_size, 1, largest_range);
-    const layout l{fd, first, size, range_size, (size - first + range_size - 1) / range_size,
+    const layout file{fd, first, size, range_size, (size - first + range_size - 1) / range_size,
                    options.pread_call};
-    workers = static_cast<unsigned>(std::min<std::uint64_t>(workers, l.ranges));
+    workers = static_cast<unsigned>(std::min<std::uint64_t>(workers, file.ranges));
     if (workers < 2)
-        return stream;
+        return to_the_stream_path;
     if (options.before_counting)
         options.before_counting();
-    return run_pipeline(l, start, number, workers, out, err, options, memory);
+    return run_pipeline(file, start, number, workers, out, err, options, memory);
 }
 
 // Gives back to the file what the stream path read but did not consume;
 // after a read error, all of it.
-int run_stream(int fd, off_t start, const output& out, std::FILE* err,
+int stream_path_over(int fd, off_t start, const output& out, std::FILE* err,
                const file_options& options)
 {
     // From malloc, which fails by returning nothing: an allocation that
@@ -80,7 +83,7 @@ int run_stream(int fd, off_t start, const output& out, std::FILE* err,
         return report_failure(err, program, "out of memory");
     source_from_fd(*in, fd);
     in->read_call = options.read_call;
-    int status = flipper_run(*in, out, err);
+    int status = stream_path_run(*in, out, err);
     if (start >= 0) {
         const bool left = in->error != 0 ? options.lseek_call(fd, start, SEEK_SET) >= 0
                                          : give_back_unread(*in, options.lseek_call);
@@ -92,7 +95,7 @@ int run_stream(int fd, off_t start, const output& out, std::FILE* err,
 
 }  // namespace
 
-int flipper_run_descriptor(int fd, const output& out, std::FILE* err,
+int flipper_run(int fd, const output& out, std::FILE* err,
                            const file_options& options)
 {
     struct stat about;
@@ -124,5 +127,7 @@ int flipper_run_descriptor(int fd, const output& out, std::FILE* err,
             }
         }
     }
-    return run_stream(fd, regular ? start : -1, out, err, options);
+    return stream_path_over(fd, regular ? start : -1, out, err, options);
 }
+
+}  // namespace flipper

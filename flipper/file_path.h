@@ -18,6 +18,10 @@
 #include "input_block.h"
 #include "output.h"
 
+namespace flipper {
+
+using namespace smalltools;
+
 struct file_options {
     // The file is cut into ranges of about this many bytes, each moved on
     // to the next white space; clamped to 1 to largest_range.  Large
@@ -51,5 +55,7 @@ struct file_options {
 };
 
 // The whole program over descriptor fd; returns the exit status.
-int flipper_run_descriptor(int fd, const output& out, std::FILE* err,
+int flipper_run(int fd, const output& out, std::FILE* err,
                            const file_options& options = {});
+
+}  // namespace flipper

@@ -11,6 +11,10 @@
 #include "shown.h"
 #include "storage.h"
 
+namespace flipper {
+
+using namespace smalltools;
+
 namespace {
 
 // Output is gathered and written in pieces of this size.
@@ -197,7 +201,7 @@ int revers(std::size_t number, std::int32_t* mass)
     return 0;
 }
 
-int flipper_run(int_source& in, const output& out, std::FILE* err, const storage_steps& steps)
+int stream_path_run(int_source& in, const output& out, std::FILE* err, const storage_steps& steps)
 {
     std::uint64_t number = 0;
     if (!read_count(in, err, number))
@@ -227,3 +231,5 @@ int flipper_run(int_source& in, const output& out, std::FILE* err, const storage
         return report_failure(err, program, "write error", errno);
     return 0;
 }
+
+}  // namespace flipper

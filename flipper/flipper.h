@@ -1,6 +1,6 @@
 // flipper's stream path, which reads the input once, front to back, and
-// what it shares with the file path (file_path.h): the count, the
-// message for input that runs short, and revers.
+// what it shares with the file path (file_path.h): the program's name,
+// the count, the message for input that runs short, and revers.
 #pragma once
 
 #include <cstddef>
@@ -13,9 +13,11 @@
 #include "shown.h"
 #include "storage.h"
 
+namespace flipper {
+
+using namespace smalltools;
+
 inline constexpr char program[] = "flipper";
-// A regular file read in two passes (file_path.h) that changed between them.
-inline constexpr char changed_message[] = "the input changed while it was read";
 
 // Reverses the first number elements of mass in place; returns 0.
 int revers(std::size_t number, std::int32_t* mass);
@@ -44,5 +46,7 @@ int report_short_input(std::FILE* err, std::uint64_t number, std::uint64_t read,
 
 // The whole program over an input and an output; returns the exit status.
 // This is the stream path: the input is read once, front to back.
-int flipper_run(int_source& in, const output& out, std::FILE* err,
+int stream_path_run(int_source& in, const output& out, std::FILE* err,
                 const storage_steps& steps = {});
+
+}  // namespace flipper

@@ -4,6 +4,9 @@
 #include "file_path.h"
 #include "report.h"
 
+using namespace smalltools;
+using namespace flipper;
+
 int main(int argc, char** argv)
 {
     const program_usage usage{"flipper",
@@ -14,7 +17,7 @@ int main(int argc, char** argv)
                               "flipper < nums.txt", "reads standard input"};
     if (const arguments_answer a = answer_arguments(argc, argv, usage, stdout, stderr); a.done)
         return a.status;
-    int status = flipper_run_descriptor(0, output{1}, stderr);
+    int status = flipper_run(0, output{1}, stderr);
     if (status == 0)
         status = close_output(1, stderr, "flipper");
     return status;

@@ -10,6 +10,10 @@
 #include "flipper.h"
 #include "report.h"
 
+namespace flipper {
+
+using namespace smalltools;
+
 namespace {
 
 // Ranges counted ahead of the one being combined, and texts made ahead of
@@ -40,7 +44,7 @@ struct slot {
 
 // The state the threads share, all of it under lock.
 struct shared {
-    const layout& l;
+    const layout& file;
     std::mutex lock;
     std::condition_variable work_wake;  // a worker: a range to count, a text to make, a new phase
     std::condition_variable main_wake;  // the main thread: the range or text it waits for is ready
@@ -66,7 +70,7 @@ struct shared {
     std::uint64_t in_flight = 0;
     slot* slots = nullptr;
 
-    explicit shared(const layout& l) : l(l), count_end(l.ranges) {}
+    explicit shared(const layout& file) : file(file), count_end(file.ranges) {}
 
     bool range_to_count() const
     {
@@ -79,7 +83,7 @@ struct shared {
 };
 
 struct worker {
-    shared* w;
+    shared* state;
     unsigned index;
     range_buffers buffers;
     mapped<int_source> source;
@@ -94,45 +98,45 @@ struct worker {
 void* work(void* argument) noexcept
 {
     worker& me = *static_cast<worker*>(argument);
-    shared& w = *me.w;
-    std::unique_lock hold(w.lock);
+    shared& state = *me.state;
+    std::unique_lock hold(state.lock);
     for (;;) {
-        w.work_wake.wait(hold, [&] {
-            switch (w.now) {
+        state.work_wake.wait(hold, [&] {
+            switch (state.now) {
             case phase::counting:
-                return w.range_to_count();
+                return state.range_to_count();
             case phase::writing:
-                return me.index >= w.makers || w.next_text >= w.planned || w.text_to_make();
+                return me.index >= state.makers || state.next_text >= state.planned || state.text_to_make();
             case phase::stopping:
                 break;
             }
             return true;
         });
-        if (w.now == phase::stopping)
+        if (state.now == phase::stopping)
             return nullptr;
-        if (w.now == phase::counting) {
-            const std::uint64_t i = w.next_count++;
+        if (state.now == phase::counting) {
+            const std::uint64_t i = state.next_count++;
             hold.unlock();
             range_count r;
-            count_range(w.l, i, me.buffers, r);
+            count_range(state.file, i, me.buffers, r);
             hold.lock();
-            w.counts[i % w.window] = r;
-            w.counted[i % w.window] = true;
-            if (i == w.combined)
-                w.main_wake.notify_one();
+            state.counts[i % state.window] = r;
+            state.counted[i % state.window] = true;
+            if (i == state.combined)
+                state.main_wake.notify_one();
             continue;
         }
-        if (me.index >= w.makers || w.next_text >= w.planned)
+        if (me.index >= state.makers || state.next_text >= state.planned)
             return nullptr;
-        const std::uint64_t j = w.next_text++;
-        slot& s = w.slots[j % w.in_flight];
-        const range_plan& p = w.plan[w.planned - 1 - j];
+        const std::uint64_t j = state.next_text++;
+        slot& s = state.slots[j % state.in_flight];
+        const range_plan& range = state.plan[state.planned - 1 - j];
         hold.unlock();
-        s.result = make_text(w.l, p, me.buffers, s.text, s.length, s.stop, s.error);
+        s.result = make_text(state.file, range, me.buffers, s.text, s.length, s.stop, s.error);
         hold.lock();
         s.ready = true;
-        if (j == w.written)
-            w.main_wake.notify_one();
+        if (j == state.written)
+            state.main_wake.notify_one();
     }
 }
 
@@ -174,15 +178,15 @@ bool start_worker(worker& k, const file_options& options)
 // every thread, and comes before anything they use is released, on every
 // way out of the run.
 struct crew {
-    shared& w;
+    shared& state;
     mapped<worker> workers;
     unsigned count;  // of workers; each has a stack only if it got one
     bool stopped = false;
 
     void stop(std::unique_lock<std::mutex>& hold)
     {
-        w.now = phase::stopping;
-        w.work_wake.notify_all();
+        state.now = phase::stopping;
+        state.work_wake.notify_all();
         hold.unlock();
         for (unsigned i = 0; i < count; ++i)
             if (workers[i].started)
@@ -193,7 +197,7 @@ struct crew {
     ~crew()
     {
         if (!stopped) {
-            std::unique_lock hold(w.lock);
+            std::unique_lock hold(state.lock);
             stop(hold);
         }
         for (unsigned i = 0; i < count; ++i)
@@ -232,35 +236,34 @@ unsigned room_for_texts(crew& c, unsigned running, mapped<mapped<char>>& texts,
 
 }  // namespace
 
-file_outcome run_pipeline(const layout& l, std::uint64_t start, std::uint64_t number,
+file_outcome run_pipeline(const layout& file, std::uint64_t start, std::uint64_t number,
                           unsigned workers, const output& out, std::FILE* err,
                           const file_options& options, run_allocations& memory)
 {
-    constexpr file_outcome stream{true, 0, 0};
-    shared w(l);
+    shared state(file);
     // Everything pass 1 needs, before any thread starts: the plan (a
     // place for every range), the counts in the window, and each
     // worker's block, scratch and stack; a worker without them is not
     // started.
-    const auto plan = memory.get<range_plan>(static_cast<std::size_t>(l.ranges));
+    const auto plan = memory.get<range_plan>(static_cast<std::size_t>(file.ranges));
     const std::uint64_t most_window = std::uint64_t{ranges_per_worker} * workers;
     const auto counts = memory.get<range_count>(static_cast<std::size_t>(most_window));
     const auto counted = memory.get<bool>(static_cast<std::size_t>(most_window));
     // Declared before the crew, so that they outlive its threads.
     mapped<mapped<char>> texts(nullptr, {0});
     mapped<slot> slots(nullptr, {0});
-    crew c{w, memory.get<worker>(workers), workers};
+    crew c{state, memory.get<worker>(workers), workers};
     if (!c.workers)
         c.count = 0;
     if (!plan || !counts || !counted || !c.workers)
-        return stream;
+        return to_the_stream_path;
     std::fill(counted.get(), counted.get() + most_window, false);
-    w.counts = counts.get();
-    w.counted = counted.get();
+    state.counts = counts.get();
+    state.counted = counted.get();
     unsigned equipped = 0;
     for (; equipped < workers; ++equipped) {
         worker& k = c.workers[equipped];
-        k.w = &w;
+        k.state = &state;
         k.index = equipped;
         k.source = memory.get<int_source>(1);
         k.scratch = memory.get<std::int32_t>(scratch_numbers);
@@ -269,51 +272,51 @@ file_outcome run_pipeline(const layout& l, std::uint64_t start, std::uint64_t nu
         k.buffers = {k.source.get(), k.scratch.get(), nullptr};
     }
 
-    std::unique_lock hold(w.lock);
+    std::unique_lock hold(state.lock);
     unsigned running = 0;
     while (running < equipped && start_worker(c.workers[running], options))
         ++running;
     // Only the threads that started count; they wait on the lock until
     // the window is set.
-    w.window = std::uint64_t{ranges_per_worker} * running;
+    state.window = std::uint64_t{ranges_per_worker} * running;
     if (running < 2) {
         c.stop(hold);
-        return stream;
+        return to_the_stream_path;
     }
 
-    plan_builder p{number, 0, l.first, most_in_range(l.range_size), plan.get(), 0, l.first, 0};
+    plan_builder builder{number, 0, file.first, most_in_range(file.range_size), plan.get(), 0, file.first, 0};
     combined how = combined::more;
     range_count last;
     for (std::uint64_t i = 0; how == combined::more; ++i) {
-        const std::uint64_t at = i % w.window;
-        w.main_wake.wait(hold, [&] { return w.counted[at]; });
-        last = w.counts[at];
-        w.counted[at] = false;
-        ++w.combined;
-        if (w.range_to_count())
-            w.work_wake.notify_one();
-        how = add_range(p, l, i, last);
+        const std::uint64_t at = i % state.window;
+        state.main_wake.wait(hold, [&] { return state.counted[at]; });
+        last = state.counts[at];
+        state.counted[at] = false;
+        ++state.combined;
+        if (state.range_to_count())
+            state.work_wake.notify_one();
+        how = add_range(builder, file, i, last);
     }
-    w.count_end = w.next_count;  // no more ranges are counted
+    state.count_end = state.next_count;  // no more ranges are counted
 
     if (how != combined::all_there)
         c.stop(hold);
     if (how == combined::too_dense || how == combined::too_long)
-        return stream;
+        return to_the_stream_path;
     if (how == combined::changed)
         return {false, report_failure(err, program, changed_message), start};
     if (how == combined::too_few) {
         last.token.at -= start;  // counted from where flipper began to read
-        const int status = report_short_input(err, number, p.have, last.status, last.error,
+        const int status = report_short_input(err, number, builder.have, last.status, last.error,
                                               last.token);
-        return {false, status, last.status == scan_status::read_error ? start : p.stop};
+        return {false, status, last.status == scan_status::read_error ? start : builder.stop};
     }
 
     // Everything pass 2 needs, before the first byte is written: room
     // for the largest range's numbers and texts, in as many workers as it
     // can be had for.
     hold.unlock();
-    const unsigned makers = room_for_texts(c, running, texts, p.largest, memory);
+    const unsigned makers = room_for_texts(c, running, texts, builder.largest, memory);
     slots = memory.get<slot>(std::size_t{slots_per_worker} * makers);
     if (options.between_passes)
         options.between_passes();
@@ -322,25 +325,25 @@ file_outcome run_pipeline(const layout& l, std::uint64_t start, std::uint64_t nu
     // range's room, where the stream path needs room for every number.
     if (makers == 0 || !slots) {
         c.stop(hold);
-        return stream;
+        return to_the_stream_path;
     }
     for (unsigned k = 0; k < makers; ++k)
         c.workers[k].buffers.mass = c.workers[k].mass.get();
     for (std::size_t s = 0; s < std::size_t{slots_per_worker} * makers; ++s)
         slots[s] = slot{texts[s].get()};
-    w.plan = plan.get();
-    w.planned = p.planned;
-    w.makers = makers;
-    w.in_flight = std::uint64_t{slots_per_worker} * makers;
-    w.slots = slots.get();
-    w.now = phase::writing;
-    w.work_wake.notify_all();
+    state.plan = plan.get();
+    state.planned = builder.planned;
+    state.makers = makers;
+    state.in_flight = std::uint64_t{slots_per_worker} * makers;
+    state.slots = slots.get();
+    state.now = phase::writing;
+    state.work_wake.notify_all();
 
     int status = 0;
     std::uint64_t offset = start;
-    for (std::uint64_t j = 0; j < w.planned; ++j) {
-        slot& s = w.slots[j % w.in_flight];
-        w.main_wake.wait(hold, [&] { return s.ready; });
+    for (std::uint64_t j = 0; j < state.planned; ++j) {
+        slot& s = state.slots[j % state.in_flight];
+        state.main_wake.wait(hold, [&] { return s.ready; });
         if (s.result != text_result::made) {
             status = s.result == text_result::changed
                          ? report_failure(err, program, changed_message)
@@ -360,10 +363,12 @@ file_outcome run_pipeline(const layout& l, std::uint64_t start, std::uint64_t nu
             break;
         }
         s.ready = false;
-        ++w.written;
-        if (w.text_to_make())
-            w.work_wake.notify_one();
+        ++state.written;
+        if (state.text_to_make())
+            state.work_wake.notify_one();
     }
     c.stop(hold);
     return {false, status, offset};
 }
+
+}  // namespace flipper

@@ -18,6 +18,10 @@
 #include "output.h"
 #include "ranges.h"
 
+namespace flipper {
+
+using namespace smalltools;
+
 // Every allocation the file path makes goes through here, each a mapping
 // of its own: when the run gives up and leaves the input to the stream
 // path, all of it goes back to the system, as if the file path had never
@@ -68,9 +72,18 @@ struct file_outcome {
     std::uint64_t offset;  // and where to leave the file's offset
 };
 
-// Both passes over the ranges of l, with up to workers threads, for the
+// What the file path gives back when it leaves the input to the stream
+// path, having written nothing.
+inline constexpr file_outcome to_the_stream_path{true, 0, 0};
+
+// A regular file read in two passes that changed while it was read.
+inline constexpr char changed_message[] = "the input changed while it was read";
+
+// Both passes over the ranges of file, with up to workers threads, for the
 // number numbers the count asked for; start is where flipper began to
 // read, which messages count from.
-file_outcome run_pipeline(const layout& l, std::uint64_t start, std::uint64_t number,
+file_outcome run_pipeline(const layout& file, std::uint64_t start, std::uint64_t number,
                           unsigned workers, const output& out, std::FILE* err,
                           const file_options& options, run_allocations& memory);
+
+}  // namespace flipper

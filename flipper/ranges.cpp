@@ -6,6 +6,10 @@
 #include "flipper.h"
 #include "int_scan.h"
 
+namespace flipper {
+
+using namespace smalltools;
+
 namespace {
 
 enum class search { found, none, ended, failed };
@@ -14,12 +18,12 @@ enum class search { found, none, ended, failed };
 // there is none (at is until), ended if the file ends first (at is where),
 // failed if a read fails (at is where, error its errno).  The bytes are
 // read into room, which the caller has free, first_look of them first.
-search find_space(const layout& l, std::uint64_t from, std::uint64_t until, char* bytes,
+search find_space(const layout& file, std::uint64_t from, std::uint64_t until, char* bytes,
                   std::size_t room, std::uint64_t& at, int& error)
 {
     for (std::size_t look = first_look; from < until; look = std::min(2 * look, room)) {
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(look, until - from));
-        const ssize_t n = pread_some(l.pread_call, l.fd, bytes, want, static_cast<off_t>(from));
+        const ssize_t n = pread_some(file.pread_call, file.fd, bytes, want, static_cast<off_t>(from));
         at = from;
         if (n < 0) {
             error = errno;
@@ -41,9 +45,9 @@ search find_space(const layout& l, std::uint64_t from, std::uint64_t until, char
 // Where the scan of a range that ends at end stops reading: past the cut,
 // the white space the next range starts with, so that a failing scan sees
 // the byte after its token as the whole input would.
-std::uint64_t through_cut(const layout& l, std::uint64_t end)
+std::uint64_t through_cut(const layout& file, std::uint64_t end)
 {
-    return end == l.size ? end : end + 1;
+    return end == file.size ? end : end + 1;
 }
 
 // Scans on to the end of the range or the first failure, throwing the
@@ -62,10 +66,10 @@ scan_status count_rest(int_source& source, std::int32_t* scratch, many_state& ma
 }
 
 // Whether the byte at is white space; changed if the file ends first.
-text_result space_at(const layout& l, std::uint64_t at, int& error)
+text_result space_at(const layout& file, std::uint64_t at, int& error)
 {
     char byte;
-    const ssize_t n = pread_some(l.pread_call, l.fd, &byte, 1, static_cast<off_t>(at));
+    const ssize_t n = pread_some(file.pread_call, file.fd, &byte, 1, static_cast<off_t>(at));
     if (n < 0) {
         error = errno;
         return text_result::read_error;
@@ -75,16 +79,16 @@ text_result space_at(const layout& l, std::uint64_t at, int& error)
 
 }  // namespace
 
-void count_range(const layout& l, std::uint64_t i, const range_buffers& b, range_count& r)
+void count_range(const layout& file, std::uint64_t i, const range_buffers& b, range_count& r)
 {
     r = range_count{};
-    const std::uint64_t from = l.nominal(i), to = l.nominal(i + 1);
+    const std::uint64_t from = file.nominal(i), to = file.nominal(i + 1);
     // The block is free until the range is scanned.
     char* const bytes = b.source->buffer;
     constexpr std::size_t room = sizeof b.source->buffer;
     std::uint64_t start = from;
     if (i != 0) {
-        switch (find_space(l, from, to, bytes, room, start, r.error)) {
+        switch (find_space(file, from, to, bytes, room, start, r.error)) {
         case search::found:
             break;
         case search::none:
@@ -104,14 +108,14 @@ void count_range(const layout& l, std::uint64_t i, const range_buffers& b, range
     }
     r.start = r.stop = start;
     // The end: the next range's cut, looked for in the next range alone.
-    std::uint64_t end = l.size;
+    std::uint64_t end = file.size;
     int end_error = 0;
-    if (i + 1 < l.ranges) {
-        switch (find_space(l, to, l.nominal(i + 2), bytes, room, end, end_error)) {
+    if (i + 1 < file.ranges) {
+        switch (find_space(file, to, file.nominal(i + 2), bytes, room, end, end_error)) {
         case search::found:
             break;
         case search::none:
-            if (i + 2 < l.ranges) {
+            if (i + 2 < file.ranges) {
                 r.too_long = true;
                 r.end = end;
                 return;
@@ -126,8 +130,8 @@ void count_range(const layout& l, std::uint64_t i, const range_buffers& b, range
     }
     r.end = end;
     int_source& source = *b.source;
-    source_from_range(source, l.fd, start, end_error != 0 ? end : through_cut(l, end),
-                      l.pread_call, end_error);
+    source_from_range(source, file.fd, start, end_error != 0 ? end : through_cut(file, end),
+                      file.pread_call, end_error);
     many_state many;
     r.status = count_rest(source, b.scratch, many, r.count);
     r.error = source.error;
@@ -137,31 +141,31 @@ void count_range(const layout& l, std::uint64_t i, const range_buffers& b, range
     r.token.at += start;  // an offset in the file
 }
 
-combined add_range(plan_builder& p, const layout& l, std::uint64_t i, const range_count& r)
+combined add_range(plan_builder& builder, const layout& file, std::uint64_t i, const range_count& r)
 {
     if (r.lost)
         return combined::too_few;
     // The cut before this range lies at or past its nominal end if the
     // range is empty, and at its start if not.
-    if (r.empty ? p.cut < l.nominal(i + 1) : r.start != p.cut)
+    if (r.empty ? builder.cut < file.nominal(i + 1) : r.start != builder.cut)
         return combined::changed;
-    const bool last = i + 1 == l.ranges;
+    const bool last = i + 1 == file.ranges;
     if (r.empty)
         return r.shrunk ? combined::changed : last ? combined::too_few : combined::more;
     if (r.too_long)
         return combined::too_long;
-    p.cut = r.end;
-    p.stop = r.stop;
-    const std::uint64_t take = std::min(r.count, p.number - p.have);
-    if (take > p.most)
+    builder.cut = r.end;
+    builder.stop = r.stop;
+    const std::uint64_t take = std::min(r.count, builder.number - builder.have);
+    if (take > builder.most)
         return combined::too_dense;
-    p.plan[p.planned++] = {r.start, r.end, take, r.count, r.status};
-    p.largest = std::max(p.largest, take);
-    p.have += take;
+    builder.plan[builder.planned++] = {r.start, r.end, take, r.count, r.status};
+    builder.largest = std::max(builder.largest, take);
+    builder.have += take;
     // What comes first in the file decides, as it does for one CPU: the
     // count's last number, then a failure of the scan, then the file
     // found shorter than it was.
-    if (p.have == p.number)
+    if (builder.have == builder.number)
         return combined::all_there;
     if (r.status != scan_status::end)
         return combined::too_few;
@@ -170,26 +174,26 @@ combined add_range(plan_builder& p, const layout& l, std::uint64_t i, const rang
     return last ? combined::too_few : combined::more;
 }
 
-text_result make_text(const layout& l, const range_plan& p, const range_buffers& b, char* text,
+text_result make_text(const layout& file, const range_plan& range, const range_buffers& b, char* text,
                       std::size_t& length, std::uint64_t& stop, int& error)
 {
     // Whether every number of the range goes out, so that it is checked whole.
-    const bool whole = p.count == p.total && p.status == scan_status::end;
+    const bool whole = range.count == range.total && range.status == scan_status::end;
     text_result cuts = text_result::made;
-    if (p.start != l.first)
-        cuts = space_at(l, p.start, error);
-    if (cuts == text_result::made && whole && p.end != l.size)
-        cuts = space_at(l, p.end, error);
+    if (range.start != file.first)
+        cuts = space_at(file, range.start, error);
+    if (cuts == text_result::made && whole && range.end != file.size)
+        cuts = space_at(file, range.end, error);
     if (cuts != text_result::made)
         return cuts;
     // No more than most_in_range numbers, which the room was sized for.
-    const auto count = static_cast<std::size_t>(p.count);
+    const auto count = static_cast<std::size_t>(range.count);
     int_source& source = *b.source;
-    source_from_range(source, l.fd, p.start, through_cut(l, p.end), l.pread_call);
+    source_from_range(source, file.fd, range.start, through_cut(file, range.end), file.pread_call);
     std::size_t read = 0;
     many_state many;
     scan_status status = scan_many(source, b.mass, count, read, many);
-    stop = p.start + consumed(source);
+    stop = range.start + consumed(source);
     std::uint64_t total = read;
     if (whole && status == scan_status::ok)
         status = count_rest(source, b.scratch, many, total);
@@ -197,7 +201,7 @@ text_result make_text(const layout& l, const range_plan& p, const range_buffers&
         error = source.error;
         return text_result::read_error;
     }
-    if (whole ? total != p.total || status != p.status || range_cut_short(source)
+    if (whole ? total != range.total || status != range.status || range_cut_short(source)
               : read != count)
         return text_result::changed;
     revers(count, b.mass);
@@ -207,3 +211,5 @@ text_result make_text(const layout& l, const range_plan& p, const range_buffers&
     length = static_cast<std::size_t>(at - text);
     return text_result::made;
 }
+
+}  // namespace flipper

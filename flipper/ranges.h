@@ -12,6 +12,10 @@
 #include "int_format.h"
 #include "scan_many.h"
 
+namespace flipper {
+
+using namespace smalltools;
+
 // A range holds about this many bytes at most; options ask for fewer.
 // Bounds: a range's text takes up to number_room bytes a number and its
 // numbers 4 bytes each, for at most most_in_range(range_size) numbers, and
@@ -84,7 +88,7 @@ struct range_count {
 
 // Finds range i's cuts and counts its numbers, up to its end or its first
 // failure.
-void count_range(const layout& l, std::uint64_t i, const range_buffers& b, range_count& r);
+void count_range(const layout& file, std::uint64_t i, const range_buffers& b, range_count& r);
 
 // A range as pass 2 makes its text: its bytes, how many of its numbers go
 // out, and what pass 1 found in the whole of it, to tell whether it has
@@ -119,17 +123,19 @@ enum class combined {
 // Adds range i (counted as r) to the plan.  Each range must start where
 // the one before it ended, or the file changed between the two searches:
 // so no two ranges overlap and none leaves a gap.
-combined add_range(plan_builder& p, const layout& l, std::uint64_t i, const range_count& r);
+combined add_range(plan_builder& builder, const layout& file, std::uint64_t i, const range_count& r);
 
 enum class text_result { made, changed, read_error };
 
 // Reads the planned range's numbers anew, reverses them and writes their
-// text at text (room for number_room * p.count bytes), setting length.
+// text at text (room for number_room * range.count bytes), setting length.
 // A range all of whose numbers go out is scanned again whole, so any
 // difference from what pass 1 found there (the count, how it ends, the
 // white space at its cuts, the file ending early) says that the file has
 // changed; the text is then not made.  The range that holds the count's
 // last number is read no further than it, as one CPU would read it.
 // stop is set just past the count's last number in the range.
-text_result make_text(const layout& l, const range_plan& p, const range_buffers& b, char* text,
+text_result make_text(const layout& file, const range_plan& range, const range_buffers& b, char* text,
                       std::size_t& length, std::uint64_t& stop, int& error);
+
+}  // namespace flipper

@@ -7,6 +7,8 @@
 
 #include <sys/mman.h>
 
+namespace flipper {
+
 namespace {
 
 // A mapping of bytes (a multiple of huge_page, itself a power of two and
@@ -82,3 +84,5 @@ bool grow(number_storage& mass, std::uint64_t number, const storage_steps& steps
         static_cast<std::size_t>(std::min<std::uint64_t>(number, bytes / sizeof(std::int32_t)));
     return true;
 }
+
+}  // namespace flipper

@@ -7,6 +7,8 @@
 
 #include <sys/mman.h>
 
+namespace flipper {
+
 // The stages through which the room grows: numbers in its first block,
 // from malloc, doubled up to mapped_from; then a mapping of its own for
 // reservation numbers, aligned to and made of whole huge_page bytes,
@@ -51,3 +53,5 @@ struct number_storage {
 // Makes room for more numbers, up to number in all; false if there is
 // none.
 bool grow(number_storage& mass, std::uint64_t number, const storage_steps& steps);
+
+}  // namespace flipper

@@ -15,6 +15,9 @@
 #include "fuzz_report.h"
 #include "run_capture.h"
 
+using namespace smalltools;
+using namespace flipper;
+
 namespace {
 
 struct result {
@@ -46,13 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.workers = data[0] & 16 ? 3 : 2;
     options.smallest = 0;
     result file{capture([&](const output& out, std::FILE* err) {
-                    return flipper_run_descriptor(fd, out, err, options);
+                    return flipper_run(fd, out, err, options);
                 }),
                 static_cast<long long>(lseek(fd, 0, SEEK_CUR))};
 
     static int_source source;
     source_from_memory(source, input.data(), input.size());
-    result stream{capture([](const output& out, std::FILE* err) { return flipper_run(source, out, err); }),
+    result stream{capture([](const output& out, std::FILE* err) { return stream_path_run(source, out, err); }),
                   static_cast<long long>(consumed(source))};
     if (file.got.status != stream.got.status || file.got.out != stream.got.out ||
         file.got.err != stream.got.err || file.offset != stream.offset) {

@@ -14,6 +14,9 @@
 #include "reference.h"
 #include "run_capture.h"
 
+using namespace smalltools;
+using namespace flipper;
+
 namespace {
 
 // Exactly one failure: status 1, nothing written, and the one line the
@@ -96,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const auto [piece, input] = decode_input(data, size);
     const captured got = run_captured(
-        [](int_source& in, const output& out, std::FILE* err) { return flipper_run(in, out, err); },
+        [](int_source& in, const output& out, std::FILE* err) { return stream_path_run(in, out, err); },
         input, piece);
 
     const reference_token count = reference_scan<std::int64_t>(input, 0);

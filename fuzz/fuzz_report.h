@@ -9,6 +9,8 @@
 
 #include "capture.h"
 
+using namespace smalltools;
+
 // The bytes as a C string literal would show them.
 inline std::string quoted_bytes(const std::string& text)
 {

@@ -7,6 +7,8 @@
 #include "capture.h"
 #include "int_scan.h"
 
+using namespace smalltools;
+
 template <typename Run>
 captured run_captured(Run run, const std::string& input, std::size_t piece)
 {

@@ -10,6 +10,8 @@
 #include "int_scan.h"
 #include "reference.h"
 
+using namespace smalltools;
+
 namespace {
 
 int_source source;

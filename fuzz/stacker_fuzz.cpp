@@ -14,6 +14,9 @@
 #include "stacker.h"
 #include "tower_literal.h"
 
+using namespace smalltools;
+using namespace stacker;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0)
@@ -43,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected += std::to_string(build_a_tower_literal(men));
 
     const captured got = run_captured(
-        [](int_source& in, const output& out, std::FILE* err) { return stacker_run(in, out, err); },
+        [](int_source& in, const output& out, std::FILE* err) { return stacker_run_input(in, out, err); },
         input, piece);
     if (got.status != 0 || !got.err.empty() || got.out != expected)
         mismatch(quoted_bytes(input), described({0, expected, ""}), described(got));

@@ -12,6 +12,9 @@
 #include "stacker.h"
 #include "tower_literal.h"
 
+using namespace smalltools;
+using namespace stacker;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0)

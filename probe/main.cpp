@@ -4,6 +4,9 @@
 #include "probe.h"
 #include "report.h"
 
+using namespace smalltools;
+using namespace probe;
+
 int main(int argc, char** argv)
 {
     const program_usage usage{"probe",

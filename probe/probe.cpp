@@ -6,6 +6,10 @@
 
 #include "report.h"
 
+namespace probe {
+
+using namespace smalltools;
+
 namespace {
 
 const char program[] = "probe";
@@ -43,3 +47,5 @@ int probe_run(std::FILE* out, std::FILE* err, void* (*allocate)(std::size_t))
         return report_failure(err, program, "write error", errno);
     return 0;
 }
+
+}  // namespace probe

@@ -4,6 +4,9 @@
 #include "report.h"
 #include "stacker.h"
 
+using namespace smalltools;
+using namespace stacker;
+
 int main(int argc, char** argv)
 {
     const program_usage usage{"stacker",
@@ -14,7 +17,7 @@ int main(int argc, char** argv)
                               "stacker < men.txt", "reads standard input"};
     if (const arguments_answer a = answer_arguments(argc, argv, usage, stdout, stderr); a.done)
         return a.status;
-    int status = stacker_run_descriptor(0, output{1}, stderr);
+    int status = stacker_run(0, output{1}, stderr);
     if (status == 0)
         status = close_output(1, stderr, "stacker");
     return status;

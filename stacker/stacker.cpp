@@ -9,6 +9,10 @@
 #include "int_format.h"
 #include "report.h"
 
+namespace stacker {
+
+using namespace smalltools;
+
 namespace {
 
 const char program[] = "stacker";
@@ -207,7 +211,7 @@ std::size_t build_a_tower(std::span<const man> vman, reallocate_function realloc
     return counter;
 }
 
-int stacker_run(int_source& in, const output& out, std::FILE* err, reallocate_function reallocate)
+int stacker_run_input(int_source& in, const output& out, std::FILE* err, reallocate_function reallocate)
 {
     man_list list(reallocate);
     bool out_of_memory = false;
@@ -243,13 +247,15 @@ int stacker_run(int_source& in, const output& out, std::FILE* err, reallocate_fu
     return 0;
 }
 
-int stacker_run_descriptor(int fd, const output& out, std::FILE* err, lseek_function lseek_call)
+int stacker_run(int fd, const output& out, std::FILE* err, lseek_function lseek_call)
 {
     static int_source in;  // the block is 64 KiB: kept off the stack
     source_from_fd(in, fd);
-    int status = stacker_run(in, out, err);
+    int status = stacker_run_input(in, out, err);
     // After a read error nothing of the input is known to be consumed.
     if (in.error == 0 && !give_back_unread(in, lseek_call) && status == 0)
         status = report_failure(err, program, "seek error on standard input", errno);
     return status;
 }
+
+}  // namespace stacker

@@ -11,6 +11,8 @@
 
 #include "int_scan.h"
 
+using namespace smalltools;
+
 // Makes every later read of fd fail with EBADF: fd becomes a descriptor
 // open only for writing.  (A closed one could be reused by the test's
 // next open.)

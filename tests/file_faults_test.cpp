@@ -20,6 +20,9 @@
 
 #include "file_run.h"
 
+using namespace smalltools;
+using namespace flipper;
+
 namespace {
 
 enum class read_fault { fail, nothing, change, interrupted, would_block };
@@ -377,7 +380,7 @@ TEST(file_faults, the_rules_that_choose_the_path)
         thread_starts = 0;
         const int fd = input_file(text);
         const captured got = capture([&](const output& out, std::FILE* err) {
-            return flipper_run_descriptor(fd, out, err, options);
+            return flipper_run(fd, out, err, options);
         });
         close(fd);
         EXPECT_EQ(got.out, "7 ");

@@ -16,6 +16,9 @@
 #include "file_run.h"
 #include "ranges.h"
 
+using namespace smalltools;
+using namespace flipper;
+
 namespace {
 
 // Ranges of every size from one byte up to past the input (or, if
@@ -311,7 +314,7 @@ TEST(file_path, output_into_the_input_file)
     options.smallest = 0;
     std::FILE* const err = std::tmpfile();
     ASSERT_NE(err, nullptr);
-    EXPECT_EQ(flipper_run_descriptor(fd, output{fd}, err, options), 0);
+    EXPECT_EQ(flipper_run(fd, output{fd}, err, options), 0);
     EXPECT_EQ(std::ftell(err), 0);
     std::fclose(err);
     std::string now(input.size() + was.got.out.size() + 1, '\0');

@@ -15,6 +15,9 @@
 #include "file_path.h"
 #include "flipper.h"
 
+using namespace smalltools;
+using namespace flipper;
+
 struct file_run {
     captured got;
     long long offset;
@@ -39,7 +42,7 @@ inline file_run run_file(int fd, file_options options, write_function write_call
     file_run r;
     r.got = capture(
         [&](const output& out, std::FILE* err) {
-            return flipper_run_descriptor(fd, out, err, options);
+            return flipper_run(fd, out, err, options);
         },
         write_call);
     r.offset = lseek(fd, 0, SEEK_CUR);
@@ -66,7 +69,7 @@ inline file_run run_stream(const std::string& input)
     source_from_memory(source, input.data(), input.size());
     file_run r;
     r.got = capture(
-        [&](const output& out, std::FILE* err) { return flipper_run(source, out, err); });
+        [&](const output& out, std::FILE* err) { return stream_path_run(source, out, err); });
     r.offset = static_cast<long long>(consumed(source));
     return r;
 }

@@ -13,6 +13,9 @@
 #include "flipper.h"
 #include "int_format.h"
 
+using namespace smalltools;
+using namespace flipper;
+
 namespace {
 
 std::string expected_text(std::int32_t value)
@@ -81,7 +84,7 @@ TEST(put_decimal, length_at_every_power_of_ten)
 captured run_on(int_source& source, write_function write_call = nullptr)
 {
     return capture(
-        [&](const output& out, std::FILE* err) { return flipper_run(source, out, err); },
+        [&](const output& out, std::FILE* err) { return stream_path_run(source, out, err); },
         write_call);
 }
 
@@ -134,7 +137,7 @@ TEST(flipper, every_stage_of_the_storage_keeps_the_numbers)
         static int_source source;
         source_from_memory(source, input.data(), input.size());
         const captured got = capture([&](const output& out, std::FILE* err) {
-            return flipper_run(source, out, err, small);
+            return stream_path_run(source, out, err, small);
         });
         EXPECT_EQ(got.status, 0) << count;
         EXPECT_EQ(got.err, "") << count;

@@ -15,6 +15,9 @@
 #include "flipper.h"
 #include "int_format.h"
 
+using namespace smalltools;
+using namespace flipper;
+
 namespace {
 
 // The first value of [from, to) that either formats wrongly, or to.

@@ -12,6 +12,9 @@
 #include "capture.h"
 #include "probe.h"
 
+using namespace smalltools;
+using namespace probe;
+
 namespace {
 
 captured run(void* (*allocate)(std::size_t))

@@ -8,6 +8,9 @@
 
 #include "ranges.h"
 
+using namespace smalltools;
+using namespace flipper;
+
 const char* const combined_names[] = {"more", "all_there", "too_few", "changed", "too_dense"};
 void PrintTo(combined how, std::ostream* os) { *os << combined_names[static_cast<int>(how)]; }
 

@@ -18,6 +18,8 @@
 #include "int_scan.h"
 #include "reference.h"
 
+using namespace smalltools;
+
 namespace {
 
 // One token of text against the reference: the status, the value, and

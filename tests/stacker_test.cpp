@@ -15,6 +15,9 @@
 #include "stacker.h"
 #include "tower_literal.h"
 
+using namespace smalltools;
+using namespace stacker;
+
 namespace {
 
 const std::string three_men = "5 10 3 7 8 2 0 0";
@@ -27,7 +30,7 @@ captured run_on(const std::string& input, write_function write_call = nullptr,
     source_from_memory(source, input.data(), input.size());
     return capture(
         [reallocate](const output& out, std::FILE* err) {
-            return stacker_run(source, out, err, reallocate);
+            return stacker_run_input(source, out, err, reallocate);
         },
         write_call);
 }
@@ -151,7 +154,7 @@ TEST(stacker, nothing_is_read_after_the_input_ends)
     static int_source source;
     source_from_fd(source, fd);
     const captured got = capture(
-        [](const output& out, std::FILE* err) { return stacker_run(source, out, err); });
+        [](const output& out, std::FILE* err) { return stacker_run_input(source, out, err); });
     EXPECT_EQ(got.status, 0);
     EXPECT_EQ(got.out, "1-2\n3-4\n2");
     close(fd);
@@ -174,7 +177,7 @@ TEST(stacker, leaves_a_file_past_the_list_or_says_it_could_not)
         ASSERT_EQ(write(fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
         ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
         const captured got = capture([&](const output& out, std::FILE* err) {
-            return stacker_run_descriptor(fd, out, err, fails ? seek_fails : ::lseek);
+            return stacker_run(fd, out, err, fails ? seek_fails : ::lseek);
         });
         EXPECT_EQ(got.out, three_men_out) << fails;
         if (fails) {

@@ -8,6 +8,9 @@
 #include "stacker.h"
 #include "tower_literal.h"
 
+using namespace smalltools;
+using namespace stacker;
+
 namespace {
 
 struct tower_case {

@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using namespace smalltools;
+
 namespace {
 
 write_fault planned_kind = write_fault::fail;

@@ -10,6 +10,8 @@
 
 #include "output.h"
 
+using namespace smalltools;
+
 struct captured {
     int status;
     std::string out, err;

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <limits>
 
+using namespace smalltools;
+
 template <typename T>
 reference_token reference_scan(const std::string& text, std::size_t from)
 {

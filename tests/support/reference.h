@@ -8,6 +8,8 @@
 
 #include "int_scan.h"
 
+using namespace smalltools;
+
 struct reference_token {
     enum { ok, end, not_number, too_small, too_large } kind;
     long long value;

@@ -10,6 +10,9 @@
 
 #include "stacker.h"
 
+using namespace smalltools;
+using namespace stacker;
+
 inline std::size_t build_a_tower_literal(const std::vector<man>& vman)
 {
     std::size_t counter = 1;
