@@ -5,9 +5,12 @@
 // for input that was meant as a file.
 #pragma once
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "output.h"
 #include "report.h"
 #include "shown.h"
 
@@ -29,7 +32,7 @@ struct program_usage {
 
 // The answer to the arguments: done is false when there are none and the
 // program is to run; else the exit status: 0 after --help or --version
-// once out is closed, 1 when it could not be written or for any other
+// once out is written and closed, 1 when it could not be, or for any other
 // argument list.
 struct arguments_answer {
     bool done;
@@ -37,24 +40,31 @@ struct arguments_answer {
 };
 
 inline arguments_answer answer_arguments(int argc, char** argv, const program_usage& u,
-                                         std::FILE* out, std::FILE* err)
+                                         const output& out, std::FILE* err)
 {
     if (argc < 2)
         return {false, 0};
     const bool alone = argc == 2;
-    if (alone && std::strcmp(argv[1], "--help") == 0) {
-        std::fprintf(out,
-                     "usage: %s\n%s\n"
-                     "It takes no arguments but --help and --version.\n"
-                     "Exit status: 0 when the run completes; 1 on any failure, said in one\n"
-                     "line on standard error.\n"
-                     "See %s(1).\n",
-                     u.example, u.summary, u.name);
-        return {true, close_output(out, err, u.name)};
-    }
-    if (alone && std::strcmp(argv[1], "--version") == 0) {
-        std::fprintf(out, "%s (smalltools) %s\n", u.name, SMALLTOOLS_VERSION);
-        return {true, close_output(out, err, u.name)};
+    // The answer, gathered and written through the one writer of standard
+    // output; room for the longest usage there is.
+    char text[1024];
+    int length = -1;
+    if (alone && std::strcmp(argv[1], "--help") == 0)
+        length = std::snprintf(text, sizeof text,
+                               "usage: %s\n%s\n"
+                               "It takes no arguments but --help and --version.\n"
+                               "Exit status: 0 when the run completes; 1 on any failure, said in "
+                               "one\nline on standard error.\n"
+                               "See %s(1).\n",
+                               u.example, u.summary, u.name);
+    else if (alone && std::strcmp(argv[1], "--version") == 0)
+        length = std::snprintf(text, sizeof text, "%s (smalltools) %s\n", u.name,
+                               SMALLTOOLS_VERSION);
+    if (length >= 0) {
+        const auto size = std::min(static_cast<std::size_t>(length), sizeof text - 1);
+        if (!write_all(out, text, size))
+            return {true, report_failure(err, u.name, "write error", errno)};
+        return {true, close_output(out.fd, err, u.name)};
     }
     // The first argument out of place: after --help or --version, the
     // one that follows it.  Shown as a token of the input is, so that the
@@ -63,17 +73,17 @@ inline arguments_answer answer_arguments(int argc, char** argv, const program_us
         std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0;
     const char* const unexpected = argv[answerable ? 2 : 1];
     char shown[argument_shown * shown_byte_room + sizeof "..."];
-    std::size_t length = 0;
+    std::size_t used = 0;
     for (std::size_t i = 0; unexpected[i] != '\0'; ++i) {
         if (i == argument_shown) {
-            std::memcpy(shown + length, "...", 3);
-            length += 3;
+            std::memcpy(shown + used, "...", 3);
+            used += 3;
             break;
         }
-        length += shown_byte(static_cast<unsigned char>(unexpected[i]), shown + length);
+        used += shown_byte(static_cast<unsigned char>(unexpected[i]), shown + used);
     }
     std::fprintf(err, "%s: unexpected argument \"%.*s\"; it %s, as in: %s; try '%s --help'\n",
-                 u.name, static_cast<int>(length), shown, u.how, u.example, u.name);
+                 u.name, static_cast<int>(used), shown, u.how, u.example, u.name);
     return {true, 1};
 }
 

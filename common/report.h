@@ -23,13 +23,6 @@ inline int report_failure(std::FILE* err, const char* program,
 // For main, after a successful run: a close can still fail (a file
 // system that reports a write's failure only then, or a descriptor that
 // was never open), and that is a failure too.
-inline int close_output(std::FILE* out, std::FILE* err, const char* program)
-{
-    if (std::fclose(out) != 0)
-        return report_failure(err, program, "write error", errno);
-    return 0;
-}
-
 inline int close_output(int fd, std::FILE* err, const char* program)
 {
     if (close(fd) != 0 && errno != EINTR)  // after EINTR the descriptor is closed

@@ -15,7 +15,7 @@ int main(int argc, char** argv)
                               "and writes them to standard output in reverse order, each followed\n"
                               "by one space.",
                               "flipper < nums.txt", "reads standard input"};
-    if (const arguments_answer a = answer_arguments(argc, argv, usage, stdout, stderr); a.done)
+    if (const arguments_answer a = answer_arguments(argc, argv, usage, output{1}, stderr); a.done)
         return a.status;
     int status = flipper_run(0, output{1}, stderr);
     if (status == 0)

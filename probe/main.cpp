@@ -14,10 +14,10 @@ int main(int argc, char** argv)
                               "standard output a fixed series of values around it, its address\n"
                               "among them.",
                               "probe", "takes no input"};
-    if (const arguments_answer a = answer_arguments(argc, argv, usage, stdout, stderr); a.done)
+    if (const arguments_answer a = answer_arguments(argc, argv, usage, output{1}, stderr); a.done)
         return a.status;
-    int status = probe_run(stdout, stderr);
+    int status = probe_run(output{1}, stderr);
     if (status == 0)
-        status = close_output(stdout, stderr, "probe");
+        status = close_output(1, stderr, "probe");
     return status;
 }

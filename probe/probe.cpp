@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "report.h"
 
@@ -28,7 +30,7 @@ std::int32_t low_address_bits(const void* address)
 
 char* result = nullptr;
 
-int probe_run(std::FILE* out, std::FILE* err, void* (*allocate)(std::size_t))
+int probe_run(const output& out, std::FILE* err, void* (*allocate)(std::size_t))
 {
     result = static_cast<char*>(allocate != nullptr ? allocate(size) : std::malloc(size));
     if (result == nullptr)
@@ -37,13 +39,16 @@ int probe_run(std::FILE* out, std::FILE* err, void* (*allocate)(std::size_t))
     // The letter goes in the block's last position and is not written.
     result[size - 1] = 'f';
 
+    // Each value as printf's "%d\n" writes it, then "END", gathered and
+    // written in one piece through the one writer of standard output.
     const int series[] = {static_cast<int>(size), 8, 1, 8, low_address_bits(result), 4};
+    char text[std::size(series) * 12 + sizeof "END"];  // "-2147483648\n" is 12
+    std::size_t length = 0;
     for (int value : series)
-        if (std::fprintf(out, "%d\n", value) < 0)
-            return report_failure(err, program, "write error", errno);
-    // The flush pushes the series out before success is reported; the
-    // error flag catches a write that failed where no call returned it.
-    if (std::fprintf(out, "%s", "END") < 0 || std::fflush(out) != 0 || std::ferror(out))
+        length += static_cast<std::size_t>(
+            std::snprintf(text + length, sizeof text - length, "%d\n", value));
+    length += static_cast<std::size_t>(std::snprintf(text + length, sizeof text - length, "END"));
+    if (!write_all(out, text, length))
         return report_failure(err, program, "write error", errno);
     return 0;
 }

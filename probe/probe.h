@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "output.h"
+
 namespace probe {
 
 // The block, which is never released.  Held in a variable that other code
@@ -13,6 +15,7 @@ extern char* result;
 
 // The whole program over an output; returns the exit status.  The block
 // comes from malloc, or from allocate where a test gives one.
-int probe_run(std::FILE* out, std::FILE* err, void* (*allocate)(std::size_t) = nullptr);
+int probe_run(const smalltools::output& out, std::FILE* err,
+              void* (*allocate)(std::size_t) = nullptr);
 
 }  // namespace probe

@@ -15,7 +15,7 @@ int main(int argc, char** argv)
                               "writes to standard output the men by weight, one a line, then their\n"
                               "tower's height.",
                               "stacker < men.txt", "reads standard input"};
-    if (const arguments_answer a = answer_arguments(argc, argv, usage, stdout, stderr); a.done)
+    if (const arguments_answer a = answer_arguments(argc, argv, usage, output{1}, stderr); a.done)
         return a.status;
     int status = stacker_run(0, output{1}, stderr);
     if (status == 0)

@@ -19,8 +19,7 @@ namespace {
 
 captured run(void* (*allocate)(std::size_t))
 {
-    return capture_stream(
-        [&](std::FILE* out, std::FILE* err) { return probe_run(out, err, allocate); });
+    return capture([&](const output& out, std::FILE* err) { return probe_run(out, err, allocate); });
 }
 
 void* no_memory(std::size_t) { return nullptr; }

@@ -65,20 +65,6 @@ captured capture(const std::function<int(const output&, std::FILE*)>& run,
     return c;
 }
 
-captured capture_stream(const std::function<int(std::FILE*, std::FILE*)>& run)
-{
-    const int fd = memory_file();
-    std::FILE* out = fdopen(fd, "w");
-    if (out == nullptr)
-        throw std::runtime_error("fdopen failed");
-    setvbuf(out, nullptr, _IOFBF, 65536);
-    captured c;
-    with_error_stream(c, [&](std::FILE* err) { return run(out, err); });
-    c.out = contents(fd);
-    std::fclose(out);
-    return c;
-}
-
 void plan_write_fault(write_fault kind, int at)
 {
     planned_kind = kind;

@@ -22,11 +22,6 @@ struct captured {
 captured capture(const std::function<int(const output&, std::FILE*)>& run,
                  write_function write_call = nullptr);
 
-// The output is a buffered stream over the memory file, and out is what
-// had reached the file when run returned, before the stream is closed: a
-// run that leaves its output in the buffer shows it here.
-captured capture_stream(const std::function<int(std::FILE*, std::FILE*)>& run);
-
 // A write(2) that goes wrong once: the call numbered at (from 1) after
 // plan_write_fault fails with EIO, writes only half of what it is given
 // (at least one byte), is interrupted by a signal before writing
