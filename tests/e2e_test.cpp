@@ -865,6 +865,9 @@ TEST(limits, near_the_floor_an_answer_or_out_of_memory)
 {
     if (under_emulator)
         GTEST_SKIP() << "an emulator's own address space does not fit such a limit";
+#ifdef SMALLTOOLS_COVERAGE
+    GTEST_SKIP() << "the coverage runtime needs memory of its own to write its profile at exit";
+#endif
     struct case_ {
         const char* program;
         std::string input, out;

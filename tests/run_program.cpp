@@ -78,12 +78,18 @@ pid_t start_child(char* const* argv, const run_options& o, int in_fd, int out_fd
     // Under a stack limit the dynamic loader needs about 12 KiB beside
     // the environment's strings, which it finds on the stack too: a
     // child run under limits gets none, so that the limit it starts
-    // under does not depend on where the suite runs.
-    char* no_environment[] = {nullptr};
+    // under does not depend on where the suite runs; none but where a
+    // coverage build's profiles go.
+    std::string profile_file = "LLVM_PROFILE_FILE=";
+    char* limited_environment[] = {nullptr, nullptr};
+    if (const char* profiles = std::getenv("LLVM_PROFILE_FILE"); profiles != nullptr) {
+        profile_file += profiles;
+        limited_environment[0] = profile_file.data();
+    }
     const bool limited = o.address_space != 0 || o.stack != 0;
     pid_t pid;
     const int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv,
-                                   limited ? no_environment : environ);
+                                   limited ? limited_environment : environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0) {
