@@ -44,12 +44,13 @@ inline arguments_answer answer_arguments(int argc, char** argv, const program_us
 {
     if (argc < 2)
         return {false, 0};
-    const bool alone = argc == 2;
+    const bool help = std::strcmp(argv[1], "--help") == 0,
+               version = std::strcmp(argv[1], "--version") == 0, alone = argc == 2;
     // The answer, gathered and written through the one writer of standard
     // output; room for the longest usage there is.
     char text[1024];
     int length = -1;
-    if (alone && std::strcmp(argv[1], "--help") == 0)
+    if (alone && help)
         length = std::snprintf(text, sizeof text,
                                "usage: %s\n%s\n"
                                "It takes no arguments but --help and --version.\n"
@@ -57,7 +58,7 @@ inline arguments_answer answer_arguments(int argc, char** argv, const program_us
                                "one\nline on standard error.\n"
                                "See %s(1).\n",
                                u.example, u.summary, u.name);
-    else if (alone && std::strcmp(argv[1], "--version") == 0)
+    else if (alone && version)
         length = std::snprintf(text, sizeof text, "%s (smalltools) %s\n", u.name,
                                SMALLTOOLS_VERSION);
     if (length >= 0) {
@@ -69,9 +70,7 @@ inline arguments_answer answer_arguments(int argc, char** argv, const program_us
     // The first argument out of place: after --help or --version, the
     // one that follows it.  Shown as a token of the input is, so that the
     // line stays one line, and cut at argument_shown bytes.
-    const bool answerable =
-        std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0;
-    const char* const unexpected = argv[answerable ? 2 : 1];
+    const char* const unexpected = argv[help || version ? 2 : 1];
     char shown[argument_shown * shown_byte_room + sizeof "..."];
     std::size_t used = 0;
     for (std::size_t i = 0; unexpected[i] != '\0'; ++i) {

@@ -21,12 +21,12 @@ using pread_function = ssize_t (*)(int, void*, std::size_t, off_t);
 using write_function = ssize_t (*)(int, const void*, std::size_t);
 using lseek_function = off_t (*)(int, off_t, int);
 
-// Makes call until it does something or fails for a reason of its own:
-// after EINTR at once, after EAGAIN once fd is ready for events.  A
-// failure of poll itself is the call's failure, with poll's errno.
 // One test of errno says "would block" on Linux, every architecture.
 static_assert(EAGAIN == EWOULDBLOCK);
 
+// Makes call until it does something or fails for a reason of its own:
+// after EINTR at once, after EAGAIN once fd is ready for events.  A
+// failure of poll itself is the call's failure, with poll's errno.
 template <typename Call>
 ssize_t until_done(int fd, short events, Call call)
 {

@@ -106,7 +106,8 @@ void* work(void* argument) noexcept
             case phase::counting:
                 return state.range_to_count();
             case phase::writing:
-                return me.index >= state.makers || state.next_text >= state.planned || state.text_to_make();
+                return me.index >= state.makers || state.next_text >= state.planned ||
+                       state.text_to_make();
             case phase::stopping:
                 break;
             }
@@ -250,8 +251,8 @@ file_outcome run_pipeline(const layout& file, std::uint64_t start, std::uint64_t
     const auto counts = memory.get<range_count>(static_cast<std::size_t>(most_window));
     const auto counted = memory.get<bool>(static_cast<std::size_t>(most_window));
     // Declared before the crew, so that they outlive its threads.
-    mapped<mapped<char>> texts(nullptr, {0});
-    mapped<slot> slots(nullptr, {0});
+    mapped<mapped<char>> texts;
+    mapped<slot> slots;
     crew c{state, memory.get<worker>(workers), workers};
     if (!c.workers)
         c.count = 0;
@@ -284,7 +285,8 @@ file_outcome run_pipeline(const layout& file, std::uint64_t start, std::uint64_t
         return to_the_stream_path;
     }
 
-    plan_builder builder{number, 0, file.first, most_in_range(file.range_size), plan.get(), 0, file.first, 0};
+    plan_builder builder{number, 0, file.first, most_in_range(file.range_size), plan.get(), 0,
+                         file.first, 0};
     combined how = combined::more;
     range_count last;
     for (std::uint64_t i = 0; how == combined::more; ++i) {

@@ -55,11 +55,11 @@ struct run_allocations {
     {
         static_assert(alignof(T) <= 4096, "a page, 4 KiB or more, aligns every T");
         if (!next() || n > SIZE_MAX / sizeof(T))
-            return mapped<T>(nullptr, {0});
+            return {};
         void* const at = mmap(nullptr, std::max<std::size_t>(1, n * sizeof(T)),
                               PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (at == MAP_FAILED)
-            return mapped<T>(nullptr, {0});
+            return {};
         T* const p = static_cast<T*>(at);
         std::uninitialized_default_construct_n(p, n);
         return mapped<T>(p, {n});

@@ -23,7 +23,8 @@ search find_space(const layout& file, std::uint64_t from, std::uint64_t until, c
 {
     for (std::size_t look = first_look; from < until; look = std::min(2 * look, room)) {
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(look, until - from));
-        const ssize_t n = pread_some(file.pread_call, file.fd, bytes, want, static_cast<off_t>(from));
+        const ssize_t n =
+            pread_some(file.pread_call, file.fd, bytes, want, static_cast<off_t>(from));
         at = from;
         if (n < 0) {
             error = errno;
@@ -117,7 +118,6 @@ void count_range(const layout& file, std::uint64_t i, const range_buffers& b, ra
         case search::none:
             if (i + 2 < file.ranges) {
                 r.too_long = true;
-                r.end = end;
                 return;
             }
             break;  // the next range is the last and empty: this one runs to the end
@@ -141,7 +141,8 @@ void count_range(const layout& file, std::uint64_t i, const range_buffers& b, ra
     r.token.at += start;  // an offset in the file
 }
 
-combined add_range(plan_builder& builder, const layout& file, std::uint64_t i, const range_count& r)
+combined add_range(plan_builder& builder, const layout& file, std::uint64_t i,
+                   const range_count& r)
 {
     if (r.lost)
         return combined::too_few;
@@ -174,8 +175,8 @@ combined add_range(plan_builder& builder, const layout& file, std::uint64_t i, c
     return last ? combined::too_few : combined::more;
 }
 
-text_result make_text(const layout& file, const range_plan& range, const range_buffers& b, char* text,
-                      std::size_t& length, std::uint64_t& stop, int& error)
+text_result make_text(const layout& file, const range_plan& range, const range_buffers& b,
+                      char* text, std::size_t& length, std::uint64_t& stop, int& error)
 {
     // Whether every number of the range goes out, so that it is checked whole.
     const bool whole = range.count == range.total && range.status == scan_status::end;

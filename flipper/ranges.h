@@ -123,7 +123,8 @@ enum class combined {
 // Adds range i (counted as r) to the plan.  Each range must start where
 // the one before it ended, or the file changed between the two searches:
 // so no two ranges overlap and none leaves a gap.
-combined add_range(plan_builder& builder, const layout& file, std::uint64_t i, const range_count& r);
+combined add_range(plan_builder& builder, const layout& file, std::uint64_t i,
+                   const range_count& r);
 
 enum class text_result { made, changed, read_error };
 
