@@ -73,6 +73,27 @@ void scan(benchmark::State& state)
 }
 BENCHMARK(scan)->ArgName("short")->Arg(0)->Arg(1);
 
+// Counting without the values, as the first pass over a file does.
+void count_only(benchmark::State& state)
+{
+    const std::string text = text_of(random_values(state.range(0) != 0));
+    static int_source source;
+    for (auto _ : state) {
+        source_from_memory(source, text.data(), text.size());
+        std::int64_t number = 0;
+        scan_int(source, number);
+        std::uint64_t counted = 0;
+        many_state many;
+        if (count_many(source, counted, many) != scan_status::end || counted != count) {
+            state.SkipWithError("the count stopped early");
+            return;
+        }
+        benchmark::DoNotOptimize(counted);
+    }
+    report(state, text.size());
+}
+BENCHMARK(count_only)->ArgName("short")->Arg(0)->Arg(1);
+
 void format(benchmark::State& state)
 {
     const std::vector<std::int32_t> values = random_values(state.range(0) != 0);

@@ -18,9 +18,10 @@
 namespace smalltools {
 
 // The most bytes any scanner loads at once, at a byte of the block or
-// ending at one: a sixteen-byte window (one SSE2 register, or two 64-bit
-// words).  The block's margins are this wide.
-inline constexpr std::size_t widest_load = 16;
+// ending at one: the 64 bytes whose classes the counting scan takes at
+// once (four SSE2 registers, or eight 64-bit words).  The block's margins
+// are this wide.
+inline constexpr std::size_t widest_load = 64;
 
 // What a scan that failed on a token saw of it, for messages: where the
 // token begins, in bytes from the start of the input, and the bytes the

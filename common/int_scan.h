@@ -8,9 +8,11 @@
 //                      compiling
 //   scan_one.h         one number: scan_int
 //   scan_many.h        many numbers: scan_many
+//   scan_count.h       many numbers counted, not taken: count_many
 #pragma once
 
 #include "input_block.h"
+#include "scan_count.h"
 #include "scan_many.h"
 #include "scan_one.h"
 

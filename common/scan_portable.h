@@ -67,6 +67,22 @@ inline void window_classes(const char* p, unsigned& digits, unsigned& spaces)
     }
 }
 
+inline void wide_classes(const char* p, wide_masks& m)
+{
+    m = {};
+    for (unsigned part = 0; part < 8; ++part) {
+        const std::uint64_t word = load_le64(p + 8 * part);
+        const std::uint64_t sign = bytes_between(word, '+', '+') | bytes_between(word, '-', '-');
+        const std::uint64_t separator =
+            bytes_between(word, ' ', ' ') | bytes_between(word, '\t', '\r') | sign;
+        const unsigned shift = 8 * part;
+        m.digits |= std::uint64_t{gather_high_bits(bytes_between(word, '0', '9'))} << shift;
+        m.separators |= std::uint64_t{gather_high_bits(separator)} << shift;
+        m.signs |= std::uint64_t{gather_high_bits(sign)} << shift;
+        m.small_digits |= std::uint64_t{gather_high_bits(bytes_between(word, '0', '1'))} << shift;
+    }
+}
+
 inline void window_pairs(const char* p, std::uint8_t* low, std::uint8_t* high)
 {
     std::uint64_t is_digit[2], digit[2];

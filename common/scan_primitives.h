@@ -1,10 +1,11 @@
-// What the scanners need of the processor: four operations on the
-// sixteen bytes at a place in the block, each in one of two forms chosen
-// when compiling: SSE2, which every x86-64 processor has
-// (scan_sse2.h), or 64-bit words in plain C++ everywhere else, and on
-// x86-64 too when SMALLTOOLS_PORTABLE is defined (scan_portable.h).
-// Both give the same answers on every input; each loads at most
-// widest_load bytes, starting at p or, for run_value, ending at stop.
+// What the scanners need of the processor: five operations on the
+// sixteen bytes (or, for wide_classes, the 64) at a place in the block,
+// each in one of two forms chosen when compiling: SSE2, which every
+// x86-64 processor has (scan_sse2.h), or 64-bit words in plain C++
+// everywhere else, and on x86-64 too when SMALLTOOLS_PORTABLE is defined
+// (scan_portable.h).
+// Both give the same answers on every input; each loads only the bytes
+// it names, starting at p or, for run_value, ending at stop.
 //
 //   unsigned digits_end(const char* p, unsigned& first_non_digit)
 //     Where the digits after the first of the sixteen bytes at p end:
@@ -18,6 +19,9 @@
 //   void window_classes(const char* p, unsigned& digits, unsigned& spaces)
 //     Which of the sixteen bytes at p are digits and which are white
 //     space, a bit each, the first byte lowest.
+//
+//   void wide_classes(const char* p, wide_masks& m)
+//     The same for the 64 bytes at p, in four classes (wide_masks).
 //
 //   void window_pairs(const char* p, std::uint8_t* low, std::uint8_t* high)
 //     For each of the sixteen bytes at p that is a digit, the value of
@@ -36,6 +40,18 @@
 #include "input_block.h"
 #include "scan_words.h"
 
+namespace smalltools {
+
+// A bit for each of 64 bytes in each class, the first byte lowest.
+struct wide_masks {
+    std::uint64_t digits;
+    std::uint64_t separators;    // white space and signs: after them a number may begin
+    std::uint64_t signs;         // '+' and '-'
+    std::uint64_t small_digits;  // '0' and '1'
+};
+
+}  // namespace smalltools
+
 #if defined(__SSE2__) && !defined(SMALLTOOLS_PORTABLE)
 #include "scan_sse2.h"
 #else
@@ -44,6 +60,6 @@
 
 namespace smalltools {
 
-static_assert(widest_load >= 16, "the primitives load sixteen bytes at once");
+static_assert(widest_load >= 64, "wide_classes loads 64 bytes at once");
 
 }  // namespace smalltools

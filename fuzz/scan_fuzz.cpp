@@ -1,6 +1,7 @@
 // The scanner against scanf and strtoll, token by token, as 32-bit and
 // as 64-bit numbers, with the input delivered in pieces of a size the
-// first byte chooses.
+// first byte chooses; and the count without values against the scanner
+// one number at a time.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -48,6 +49,38 @@ void check(const std::string& text, std::size_t piece)
     }
 }
 
+// How many numbers, why the count stopped, the bytes consumed and the
+// failing token: count_many as scan_int one by one.
+void check_count(const std::string& text, std::size_t piece)
+{
+    static int_source one_by_one;
+    source_from_memory(one_by_one, text.data(), text.size(), piece);
+    source_from_memory(source, text.data(), text.size(), piece);
+    std::uint64_t expected = 0;
+    scan_status expected_status;
+    for (std::int32_t value; (expected_status = scan_int(one_by_one, value)) == scan_status::ok;)
+        ++expected;
+    std::uint64_t counted = 0;
+    many_state state;
+    const scan_status status = count_many(source, counted, state);
+    const token_seen &got = source.token, &want = one_by_one.token;
+    const auto described = [](scan_status s, std::uint64_t n, std::uint64_t used,
+                              const token_seen& t) {
+        return "status " + std::to_string(static_cast<int>(s)) + ", " + std::to_string(n) +
+               " numbers, " + std::to_string(used) + " bytes, token at " + std::to_string(t.at) +
+               ' ' + quoted_bytes(std::string(t.text, t.length)) + (t.longer ? "..." : "");
+    };
+    if (status != expected_status || counted != expected ||
+        consumed(source) != consumed(one_by_one) ||
+        (status != scan_status::end &&
+         (got.at != want.at || std::string(got.text, got.length) !=
+                                   std::string(want.text, want.length) ||
+          got.longer != want.longer)))
+        mismatch(quoted_bytes(text) + " counted in pieces of " + std::to_string(piece),
+                 described(expected_status, expected, consumed(one_by_one), want),
+                 described(status, counted, consumed(source), got));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -57,5 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto [piece, text] = decode_input(data, size);
     check<std::int32_t>(text, piece);
     check<std::int64_t>(text, piece);
+    check_count(text, piece);
     return 0;
 }

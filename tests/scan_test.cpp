@@ -210,6 +210,91 @@ TEST(scan, many_at_once_as_one_by_one)
     }
 }
 
+// Counting without the values against scan_int one number at a time, on
+// the same text in the same pieces: how many, why the count stopped, the
+// bytes consumed, and what the failing scan saw of its token.
+void expect_count_as_one_by_one(const std::string& text, std::size_t piece, unsigned pause)
+{
+    static int_source one_by_one, counting;
+    source_from_memory(one_by_one, text.data(), text.size(), piece);
+    source_from_memory(counting, text.data(), text.size(), piece);
+    std::uint64_t expected = 0;
+    scan_status expected_status;
+    for (std::int32_t value; (expected_status = scan_int(one_by_one, value)) == scan_status::ok;)
+        ++expected;
+    std::uint64_t counted = 0;
+    many_state state{pause};
+    const scan_status status = count_many(counting, counted, state);
+    const std::string where = '"' + text + "\" in pieces of " + std::to_string(piece);
+    ASSERT_EQ(status, expected_status) << where;
+    ASSERT_EQ(counted, expected) << where;
+    ASSERT_EQ(consumed(counting), consumed(one_by_one)) << where;
+    if (status != scan_status::end) {
+        const token_seen &got = counting.token, &want = one_by_one.token;
+        ASSERT_EQ(got.at, want.at) << where;
+        ASSERT_EQ(std::string(got.text, got.length), std::string(want.text, want.length))
+            << where;
+        ASSERT_EQ(got.longer, want.longer) << where;
+    }
+}
+
+// Tokens at each edge the count settles without scan_int: the 32-bit
+// limits and one past each, ten digits (the most a number in range has
+// but for leading zeros) and eleven, leading zeros, both signs, a sign
+// alone or doubled, and bytes that end a number without white space.
+const std::vector<std::string> edge_tokens = {
+    "2147483647", "2147483648", "-2147483648", "-2147483649", "+2147483647", "+2147483648",
+    "1999999999", "2000000000", "2147483646", "9999999999", "-9999999999", "0999999999",
+    "10000000000", "02147483647", "-02147483648", "00000000000000000007", "0", "-0", "+0",
+    "00", "7", "-1", "+1", "123456789", "-", "+", "+-1", "--1", "1-2", "3+4", "5x", "x",
+    "/", ":", "\x80"};
+
+// Each edge token at every place in the 64 bytes the count takes at
+// once, and past their end, between numbers that the count takes there.
+TEST(scan, counts_the_tokens_at_the_edges_at_every_place)
+{
+    for (const std::string& token : edge_tokens)
+        for (std::size_t before = 0; before < 70; ++before)
+            for (const char* gap : {" ", "\n", "\t"}) {
+                std::string text(before, ' ');
+                for (std::size_t i = 0; i + 2 < before; i += 3)
+                    text[i] = static_cast<char>('1' + i % 9);
+                text += gap + token + gap + "12 -345 6789 ";
+                expect_count_as_one_by_one(text, SIZE_MAX, 0);
+                expect_count_as_one_by_one(text + std::string(60, '9'), SIZE_MAX, 0);
+                if (HasFailure())
+                    return;
+            }
+}
+
+// Random mixes of those tokens, of short and long numbers, and of every
+// white-space byte, in pieces of every size, so that windows meet the
+// block's end and numbers cross it; and from every point of the pause
+// after a window that settles nothing.
+TEST(scan, counts_as_one_by_one)
+{
+    std::mt19937 rng(6);
+    const std::vector<std::string> gaps = {" ", "  ", "\n", "\r\n", "\t", "\v", "\f", ""};
+    for (int round = 0; round < 4000; ++round) {
+        std::string text;
+        const std::size_t length = rng() % 60;
+        for (std::size_t t = 0; t < length; ++t) {
+            const unsigned kind = rng() % 16;
+            std::string token =
+                kind < 8    ? std::to_string(static_cast<std::int32_t>(rng()))
+                : kind < 14 ? std::to_string(rng() % 1000)
+                            : edge_tokens[rng() % edge_tokens.size()];
+            // Glued to the last only by a sign, as scan_int reads it.
+            const std::string gap = gaps[rng() % gaps.size()];
+            text += (gap.empty() && token[0] != '-' ? " " : gap) + token;
+        }
+        const std::size_t piece = rng() % 2 != 0 ? SIZE_MAX : 1 + rng() % 100;
+        expect_count_as_one_by_one(text, piece, static_cast<unsigned>(rng() % 3));
+        if (HasFailure())
+            return;
+    }
+}
+
 // A number split across two reads of the descriptor is still one number.
 TEST(scan, tokens_across_block_boundaries)
 {

@@ -1,0 +1,123 @@
+// Counting decimal integers without taking their values, as scan_int
+// would read them one by one as 32-bit numbers: how many there are, and
+// the first that cannot be read, for a pass that needs nothing else.
+// Most of the input is counted 64 bytes at a time from the classes of its
+// bytes, without converting a number; what the masks cannot settle is
+// read one number at a time by scan_int.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "input_block.h"
+#include "scan_many.h"
+#include "scan_one.h"
+#include "scan_primitives.h"
+
+namespace smalltools {
+
+// How many bits of x are set, as ones_in_16 does it (no call to libgcc).
+inline unsigned ones_in_64(std::uint64_t x)
+{
+    x -= (x >> 1) & 0x5555555555555555;
+    x = (x & 0x3333333333333333) + ((x >> 2) & 0x3333333333333333);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0F;
+    return static_cast<unsigned>((x * 0x0101010101010101) >> 56);
+}
+
+// A 32-bit number has at most this many digits but for leading zeros.
+// Those with fewer are all in range, and so are those that begin with a
+// 0 or a 1 (below 2 * 10^9); the rest of that length are compared.
+inline constexpr unsigned int32_digits = 10;
+static_assert(std::numeric_limits<std::int32_t>::digits10 + 1 == int32_digits);
+static_assert(std::numeric_limits<std::int32_t>::max() >= 1999999999);
+
+// Counts the numbers in the 64 bytes at next up to the last separator
+// before the first byte the masks cannot settle, adds how many to count
+// and moves next to that separator.  What the masks settle: digits and
+// separators only, every sign followed by a digit, every run of digits
+// of at most int32_digits and in range.  Returns false, next unchanged,
+// when that leaves nothing to take.
+// Bounds: the 64 bytes may run past the end of the block, but the NUL
+// after the last byte read settles nothing, so no number past it is
+// counted.  The cursor is never inside a number (the byte before it is
+// no digit of one, or it is the input's first byte), so a digit at the
+// window's first byte starts a number, without a sign before it.  A run
+// of digits that starts below the last separator ends below it, so every
+// number counted lies whole in the window, and so does what a mask says
+// of it.
+inline bool count_window(const char*& next, std::uint64_t& count)
+{
+    const char* const p = next;
+    wide_masks m;
+    wide_classes(p, m);
+    const std::uint64_t digits = m.digits;
+    std::uint64_t unsettled = ~(digits | m.separators) | (m.signs & ~(digits >> 1));
+    const std::uint64_t starts = digits & ~(digits << 1);
+    // Where int32_digits digits in a row begin a run; with one more
+    // after them the run is longer, and left to scan_int, which knows
+    // leading zeros.
+    const std::uint64_t two = digits & (digits >> 1), four = two & (two >> 2);
+    static_assert(int32_digits == 10, "ten digits are four, four and two");
+    const std::uint64_t longest = starts & four & (four >> 4) & (two >> 8);
+    unsettled |= longest & (digits >> int32_digits);
+    for (std::uint64_t compare = longest & ~(digits >> int32_digits) & ~m.small_digits;
+         compare != 0; compare &= compare - 1) {
+        const std::uint64_t bit = compare & (~compare + 1);
+        if ((unsettled & (bit - 1)) != 0)
+            break;  // past the first unsettled byte, nothing is counted
+        const auto at = static_cast<unsigned>(std::countr_zero(compare));
+        const bool negative = at != 0 && p[at - 1] == '-';
+        if (run_value(p + at + int32_digits, int32_digits) >
+            magnitude_limit<std::int32_t>(negative)) {
+            unsettled |= bit;
+            break;
+        }
+    }
+    const std::uint64_t settled = unsettled == 0 ? ~std::uint64_t{0} : (unsettled & (~unsettled + 1)) - 1;
+    // A separator past the first byte, so that the cursor moves on.
+    const std::uint64_t stops = m.separators & settled & ~std::uint64_t{1};
+    if (stops == 0)
+        return false;
+    const auto stop = static_cast<unsigned>(63 - std::countl_zero(stops));
+    count += ones_in_64(starts & ((std::uint64_t{1} << stop) - 1));
+    next = p + stop;
+    return true;
+}
+
+// Counts the numbers from the source's cursor to the first that cannot
+// be read, adding them to count, and returns why the count stopped, with
+// the source left as scan_int leaves it at that point: the same bytes
+// consumed, the same token seen, the same error.  Where a window settles
+// nothing (a long number, a byte of no class), the next window_pause
+// numbers are read one by one before the next is tried.
+inline scan_status count_many(int_source& source, std::uint64_t& count, many_state& state)
+{
+    const char* next = source.next;
+    unsigned pause = state.pause;
+    std::uint64_t counted = count;
+    for (;;) {
+        if (pause == 0) {
+            if (count_window(next, counted))
+                continue;
+            pause = window_pause;
+        }
+        for (; pause != 0; --pause, ++counted) {
+            std::int32_t value;
+            if (!scan_int_here(next, source.end, value)) {
+                source.next = next;
+                const scan_status status = scan_int_anywhere(source, value);
+                if (status != scan_status::ok) {
+                    state.pause = pause;
+                    count = counted;
+                    return status;
+                }
+                next = source.next;
+            }
+        }
+    }
+}
+
+}  // namespace smalltools
