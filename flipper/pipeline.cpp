@@ -87,7 +87,6 @@ struct worker {
     unsigned index;
     range_buffers buffers;
     mapped<int_source> source;
-    mapped<std::int32_t> scratch;
     mapped<std::int32_t> mass;
     void* stack = nullptr;
     std::size_t stack_size = 0;
@@ -244,8 +243,7 @@ file_outcome run_pipeline(const layout& file, std::uint64_t start, std::uint64_t
     shared state(file);
     // Everything pass 1 needs, before any thread starts: the plan (a
     // place for every range), the counts in the window, and each
-    // worker's block, scratch and stack; a worker without them is not
-    // started.
+    // worker's block and stack; a worker without them is not started.
     const auto plan = memory.get<range_plan>(static_cast<std::size_t>(file.ranges));
     const std::uint64_t most_window = std::uint64_t{ranges_per_worker} * workers;
     const auto counts = memory.get<range_count>(static_cast<std::size_t>(most_window));
@@ -267,10 +265,9 @@ file_outcome run_pipeline(const layout& file, std::uint64_t start, std::uint64_t
         k.state = &state;
         k.index = equipped;
         k.source = memory.get<int_source>(1);
-        k.scratch = memory.get<std::int32_t>(scratch_numbers);
-        if (!k.source || !k.scratch || !map_stack(k, memory))
+        if (!k.source || !map_stack(k, memory))
             break;
-        k.buffers = {k.source.get(), k.scratch.get(), nullptr};
+        k.buffers = {k.source.get(), nullptr};
     }
 
     std::unique_lock hold(state.lock);

@@ -51,21 +51,6 @@ std::uint64_t through_cut(const layout& file, std::uint64_t end)
     return end == file.size ? end : end + 1;
 }
 
-// Scans on to the end of the range or the first failure, throwing the
-// numbers away; adds how many there were to count, and returns how the
-// scan ended.
-scan_status count_rest(int_source& source, std::int32_t* scratch, many_state& many,
-                       std::uint64_t& count)
-{
-    scan_status status;
-    do {
-        std::size_t read = 0;
-        status = scan_many(source, scratch, scratch_numbers, read, many);
-        count += read;
-    } while (status == scan_status::ok);
-    return status;
-}
-
 // Whether the byte at is white space; changed if the file ends first.
 text_result space_at(const layout& file, std::uint64_t at, int& error)
 {
@@ -133,7 +118,7 @@ void count_range(const layout& file, std::uint64_t i, const range_buffers& b, ra
     source_from_range(source, file.fd, start, end_error != 0 ? end : through_cut(file, end),
                       file.pread_call, end_error);
     many_state many;
-    r.status = count_rest(source, b.scratch, many, r.count);
+    r.status = count_many(source, r.count, many);
     r.error = source.error;
     r.shrunk = r.shrunk || range_cut_short(source);
     r.stop = start + consumed(source);
@@ -197,7 +182,7 @@ text_result make_text(const layout& file, const range_plan& range, const range_b
     stop = range.start + consumed(source);
     std::uint64_t total = read;
     if (whole && status == scan_status::ok)
-        status = count_rest(source, b.scratch, many, total);
+        status = count_many(source, total, many);
     if (source.error != 0) {
         error = source.error;
         return text_result::read_error;

@@ -10,6 +10,7 @@
 
 #include "input_block.h"
 #include "int_format.h"
+#include "scan_count.h"
 #include "scan_many.h"
 
 namespace flipper {
@@ -31,9 +32,6 @@ constexpr std::uint64_t most_in_range(std::uint64_t range_size)
 }
 static_assert(number_room * most_in_range(largest_range) <= SIZE_MAX / 2,
               "a range's text must fit a size_t with room to spare");
-
-// Pass 1 scans into this many numbers at a time and throws them away.
-inline constexpr std::size_t scratch_numbers = 4096;
 
 // A search for a cut reads this many bytes first, and twice as many each
 // time after, up to a block: the white space it looks for is usually a
@@ -68,7 +66,6 @@ struct layout {
 // What a thread keeps from range to range, all of it had before it starts.
 struct range_buffers {
     int_source* source;
-    std::int32_t* scratch;  // scratch_numbers of them
     std::int32_t* mass;     // the second pass's room for the largest planned range's numbers
 };
 
