@@ -94,6 +94,31 @@ void count_only(benchmark::State& state)
 }
 BENCHMARK(count_only)->ArgName("short")->Arg(0)->Arg(1);
 
+// Taking the numbers as their text in reverse order, as the second pass
+// over a file does.
+void reverse_text(benchmark::State& state)
+{
+    const std::string text = text_of(random_values(state.range(0) != 0));
+    std::vector<char> room(reversed_room(count));
+    static int_source source;
+    for (auto _ : state) {
+        source_from_memory(source, text.data(), text.size());
+        std::int64_t number = 0;
+        scan_int(source, number);
+        char* out = room.data() + room.size();
+        std::size_t read = 0;
+        many_state many;
+        if (take_reversed(source, count, out, read, many) != scan_status::ok || read != count) {
+            state.SkipWithError("the scan stopped early");
+            return;
+        }
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+    report(state, text.size());
+}
+BENCHMARK(reverse_text)->ArgName("short")->Arg(0)->Arg(1);
+
 void format(benchmark::State& state)
 {
     const std::vector<std::int32_t> values = random_values(state.range(0) != 0);

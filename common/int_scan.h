@@ -9,9 +9,12 @@
 //   scan_one.h         one number: scan_int
 //   scan_many.h        many numbers: scan_many
 //   scan_count.h       many numbers counted, not taken: count_many
+//   reversed_text.h    many numbers taken as their text, in reverse
+//                      order: take_reversed
 #pragma once
 
 #include "input_block.h"
+#include "reversed_text.h"
 #include "scan_count.h"
 #include "scan_many.h"
 #include "scan_one.h"

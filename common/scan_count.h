@@ -34,23 +34,43 @@ inline constexpr unsigned int32_digits = 10;
 static_assert(std::numeric_limits<std::int32_t>::digits10 + 1 == int32_digits);
 static_assert(std::numeric_limits<std::int32_t>::max() >= 1999999999);
 
-// Counts the numbers in the 64 bytes at next up to the last separator
-// before the first byte the masks cannot settle, adds how many to count
-// and moves next to that separator.  What the masks settle: digits and
-// separators only, every sign followed by a digit, every run of digits
-// of at most int32_digits and in range.  Returns false, next unchanged,
-// when that leaves nothing to take.
+// What the byte classes settle of the 64 bytes at a cursor: the numbers
+// that lie whole before stop, the last separator before the first byte
+// they cannot settle.  What they settle: digits and separators only,
+// every sign followed by a digit, every run of digits of at most
+// int32_digits and in range.  stop is 0 when that leaves nothing past
+// the first byte.
+struct settled_window {
+    std::uint64_t digits;
+    std::uint64_t signs;
+    std::uint64_t starts;  // the first digit of each number before stop
+    unsigned stop;
+};
+
+// The window settled below the first unsettled byte.
+inline settled_window settled_before(const wide_masks& m, std::uint64_t starts,
+                                     std::uint64_t unsettled)
+{
+    const std::uint64_t settled =
+        unsettled == 0 ? ~std::uint64_t{0} : (unsettled & (~unsettled + 1)) - 1;
+    // A separator past the first byte, so that the cursor moves on.
+    const std::uint64_t stops = m.separators & settled & ~std::uint64_t{1};
+    if (stops == 0)
+        return {m.digits, m.signs, 0, 0};
+    const auto stop = static_cast<unsigned>(63 - std::countl_zero(stops));
+    return {m.digits, m.signs, starts & ((std::uint64_t{1} << stop) - 1), stop};
+}
+
 // Bounds: the 64 bytes may run past the end of the block, but the NUL
 // after the last byte read settles nothing, so no number past it is
-// counted.  The cursor is never inside a number (the byte before it is
-// no digit of one, or it is the input's first byte), so a digit at the
+// taken.  The cursor is never inside a number (the byte before it is no
+// digit of one, or it is the input's first byte), so a digit at the
 // window's first byte starts a number, without a sign before it.  A run
-// of digits that starts below the last separator ends below it, so every
-// number counted lies whole in the window, and so does what a mask says
-// of it.
-inline bool count_window(const char*& next, std::uint64_t& count)
+// of digits that starts below stop ends below it, so every number before
+// stop lies whole in the window, and so does what a mask says of it.
+// The window loads widest_load bytes at p and a few before it.
+inline settled_window settle_window(const char* p)
 {
-    const char* const p = next;
     wide_masks m;
     wide_classes(p, m);
     const std::uint64_t digits = m.digits;
@@ -63,11 +83,13 @@ inline bool count_window(const char*& next, std::uint64_t& count)
     static_assert(int32_digits == 10, "ten digits are four, four and two");
     const std::uint64_t longest = starts & four & (four >> 4) & (two >> 8);
     unsettled |= longest & (digits >> int32_digits);
+    // Those of that length that begin with 2 to 9 are compared with the
+    // limit, from the first, up to the first byte left unsettled.
     for (std::uint64_t compare = longest & ~(digits >> int32_digits) & ~m.small_digits;
          compare != 0; compare &= compare - 1) {
         const std::uint64_t bit = compare & (~compare + 1);
         if ((unsettled & (bit - 1)) != 0)
-            break;  // past the first unsettled byte, nothing is counted
+            break;
         const auto at = static_cast<unsigned>(std::countr_zero(compare));
         const bool negative = at != 0 && p[at - 1] == '-';
         if (run_value(p + at + int32_digits, int32_digits) >
@@ -76,15 +98,7 @@ inline bool count_window(const char*& next, std::uint64_t& count)
             break;
         }
     }
-    const std::uint64_t settled = unsettled == 0 ? ~std::uint64_t{0} : (unsettled & (~unsettled + 1)) - 1;
-    // A separator past the first byte, so that the cursor moves on.
-    const std::uint64_t stops = m.separators & settled & ~std::uint64_t{1};
-    if (stops == 0)
-        return false;
-    const auto stop = static_cast<unsigned>(63 - std::countl_zero(stops));
-    count += ones_in_64(starts & ((std::uint64_t{1} << stop) - 1));
-    next = p + stop;
-    return true;
+    return settled_before(m, starts, unsettled);
 }
 
 // Counts the numbers from the source's cursor to the first that cannot
@@ -100,8 +114,12 @@ inline scan_status count_many(int_source& source, std::uint64_t& count, many_sta
     std::uint64_t counted = count;
     for (;;) {
         if (pause == 0) {
-            if (count_window(next, counted))
+            const settled_window window = settle_window(next);
+            if (window.stop != 0) {
+                counted += ones_in_64(window.starts);
+                next += window.stop;
                 continue;
+            }
             pause = window_pause;
         }
         for (; pause != 0; --pause, ++counted) {

@@ -1,10 +1,13 @@
 // The scanner against scanf and strtoll, token by token, as 32-bit and
 // as 64-bit numbers, with the input delivered in pieces of a size the
-// first byte chooses; and the count without values against the scanner
-// one number at a time.
+// first byte chooses; and the count without values, and the numbers
+// taken as their text in reverse order, against the scanner one number
+// at a time.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "fuzz_input.h"
 #include "fuzz_report.h"
@@ -81,6 +84,46 @@ void check_count(const std::string& text, std::size_t piece)
                  described(status, counted, consumed(source), got));
 }
 
+// The text take_reversed makes of as many numbers as the input holds
+// but one, against scan_int and put_number: the same text, count, status
+// and bytes consumed.
+void check_reversed(const std::string& text, std::size_t piece)
+{
+    static int_source one_by_one;
+    source_from_memory(one_by_one, text.data(), text.size(), piece);
+    std::vector<std::int32_t> values;
+    for (std::int32_t value; scan_int(one_by_one, value) == scan_status::ok;)
+        values.push_back(value);
+    const std::size_t count = values.size() > 1 ? values.size() - 1 : values.size() + 1;
+    values.resize(std::min(values.size(), count));
+    std::string expected;
+    for (auto v = values.rbegin(); v != values.rend(); ++v)
+        expected += std::to_string(*v) + ' ';
+    source_from_memory(one_by_one, text.data(), text.size(), piece);
+    scan_status expected_status = scan_status::ok;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::int32_t value;
+        if ((expected_status = scan_int(one_by_one, value)) != scan_status::ok)
+            break;
+    }
+    std::vector<char> room(reversed_room(count));
+    char* const end = room.data() + room.size();
+    char* out = end;
+    std::size_t read = 0;
+    many_state state;
+    source_from_memory(source, text.data(), text.size(), piece);
+    const scan_status status = take_reversed(source, count, out, read, state);
+    const std::string got(out, end);
+    if (status != expected_status || read != values.size() || got != expected ||
+        (status != scan_status::not_number && consumed(source) != consumed(one_by_one)))
+        mismatch(quoted_bytes(text) + " taken as text, " + std::to_string(count) +
+                     " numbers in pieces of " + std::to_string(piece),
+                 "status " + std::to_string(static_cast<int>(expected_status)) + ", " +
+                     std::to_string(consumed(one_by_one)) + " bytes, " + quoted_bytes(expected),
+                 "status " + std::to_string(static_cast<int>(status)) + ", " +
+                     std::to_string(consumed(source)) + " bytes, " + quoted_bytes(got));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -91,5 +134,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check<std::int32_t>(text, piece);
     check<std::int64_t>(text, piece);
     check_count(text, piece);
+    check_reversed(text, piece);
     return 0;
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -246,12 +247,54 @@ const std::vector<std::string> edge_tokens = {
     "2147483647", "2147483648", "-2147483648", "-2147483649", "+2147483647", "+2147483648",
     "1999999999", "2000000000", "2147483646", "9999999999", "-9999999999", "0999999999",
     "10000000000", "02147483647", "-02147483648", "00000000000000000007", "0", "-0", "+0",
-    "00", "7", "-1", "+1", "123456789", "-", "+", "+-1", "--1", "1-2", "3+4", "5x", "x",
-    "/", ":", "\x80"};
+    "00", "-007", "+007", "-0000000001", "7", "-1", "+1", "123456789", "-", "+", "+-1", "--1",
+    "1-2", "3+4", "5x", "x", "/", ":", "\x80"};
+
+// The numbers taken as their text in reverse order against scan_int one
+// number at a time and put_number: the same text, how many were read,
+// why it stopped, and the bytes consumed; and not a byte written outside
+// the room it was given.
+void expect_reversed_as_one_by_one(const std::string& text, std::size_t piece, std::size_t count,
+                                   unsigned pause)
+{
+    static int_source one_by_one, reversing;
+    source_from_memory(one_by_one, text.data(), text.size(), piece);
+    source_from_memory(reversing, text.data(), text.size(), piece);
+    std::vector<std::int32_t> values;
+    scan_status expected_status = scan_status::ok;
+    for (std::int32_t value; values.size() < count;) {
+        if ((expected_status = scan_int(one_by_one, value)) != scan_status::ok)
+            break;
+        values.push_back(value);
+    }
+    std::string expected;
+    for (auto v = values.rbegin(); v != values.rend(); ++v)
+        expected += std::to_string(*v) + ' ';
+    const char guard = '#';
+    std::vector<char> room(reversed_room(count) + 2 * widest_load, guard);
+    char* const end = room.data() + widest_load + reversed_room(count);
+    char* out = end;
+    std::size_t read = 0;
+    many_state state{pause};
+    const scan_status status = take_reversed(reversing, count, out, read, state);
+    const std::string where = '"' + text + "\" in pieces of " + std::to_string(piece) +
+                              ", count " + std::to_string(count);
+    ASSERT_EQ(status, expected_status) << where;
+    ASSERT_EQ(read, values.size()) << where;
+    ASSERT_EQ(std::string(out, end), expected) << where;
+    if (status != scan_status::not_number) {
+        ASSERT_EQ(consumed(reversing), consumed(one_by_one)) << where;
+    }
+    ASSERT_TRUE(std::all_of(room.begin(), room.begin() + widest_load,
+                            [](char c) { return c == guard; }) &&
+                std::all_of(end, room.data() + room.size(), [](char c) { return c == guard; }))
+        << where << ": a byte written outside the room";
+}
 
 // Each edge token at every place in the 64 bytes the count takes at
-// once, and past their end, between numbers that the count takes there.
-TEST(scan, counts_the_tokens_at_the_edges_at_every_place)
+// once, and past their end, between numbers that the count takes there;
+// counted, and taken as text, all of them and all but the last.
+TEST(scan, counts_and_reverses_the_tokens_at_the_edges_at_every_place)
 {
     for (const std::string& token : edge_tokens)
         for (std::size_t before = 0; before < 70; ++before)
@@ -260,8 +303,12 @@ TEST(scan, counts_the_tokens_at_the_edges_at_every_place)
                 for (std::size_t i = 0; i + 2 < before; i += 3)
                     text[i] = static_cast<char>('1' + i % 9);
                 text += gap + token + gap + "12 -345 6789 ";
-                expect_count_as_one_by_one(text, SIZE_MAX, 0);
-                expect_count_as_one_by_one(text + std::string(60, '9'), SIZE_MAX, 0);
+                for (const std::string& tail : {std::string(), std::string(60, '9')}) {
+                    expect_count_as_one_by_one(text + tail, SIZE_MAX, 0);
+                    for (std::size_t count : {std::size_t{1}, before / 3 + 1, before / 3 + 2,
+                                              std::size_t{100}})
+                        expect_reversed_as_one_by_one(text + tail, SIZE_MAX, count, 0);
+                }
                 if (HasFailure())
                     return;
             }
@@ -269,9 +316,10 @@ TEST(scan, counts_the_tokens_at_the_edges_at_every_place)
 
 // Random mixes of those tokens, of short and long numbers, and of every
 // white-space byte, in pieces of every size, so that windows meet the
-// block's end and numbers cross it; and from every point of the pause
-// after a window that settles nothing.
-TEST(scan, counts_as_one_by_one)
+// block's end and numbers cross it; from every point of the pause after
+// a window that settles nothing; and, taken as text, up to counts that
+// end inside a window.
+TEST(scan, counts_and_reverses_as_one_by_one)
 {
     std::mt19937 rng(6);
     const std::vector<std::string> gaps = {" ", "  ", "\n", "\r\n", "\t", "\v", "\f", ""};
@@ -289,7 +337,9 @@ TEST(scan, counts_as_one_by_one)
             text += (gap.empty() && token[0] != '-' ? " " : gap) + token;
         }
         const std::size_t piece = rng() % 2 != 0 ? SIZE_MAX : 1 + rng() % 100;
-        expect_count_as_one_by_one(text, piece, static_cast<unsigned>(rng() % 3));
+        const auto pause = static_cast<unsigned>(rng() % 3);
+        expect_count_as_one_by_one(text, piece, pause);
+        expect_reversed_as_one_by_one(text, piece, 1 + rng() % (length + 2), pause);
         if (HasFailure())
             return;
     }

@@ -1,0 +1,132 @@
+// Numbers read as scan_int reads them and written as put_number writes
+// them, in reverse order, without their values where that can be helped:
+// a number written in the form put_number gives it (no '+', no leading
+// zero, no "-0") is that text already, and its bytes are copied; any
+// other is converted and formatted.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "input_block.h"
+#include "int_format.h"
+#include "scan_count.h"
+#include "scan_many.h"
+#include "scan_one.h"
+#include "scan_primitives.h"
+
+namespace smalltools {
+
+// The copy of a number's text moves sixteen bytes that end with it, so
+// it may store up to this many bytes before the text it writes.
+inline constexpr std::size_t reversed_margin = 16;
+static_assert(number_room <= reversed_margin, "a number's text and its space fit one copy");
+static_assert(reversed_margin <= widest_load, "the copy's load stays inside the block's margin");
+
+// The room take_reversed needs below the end it writes back from.
+constexpr std::size_t reversed_room(std::size_t count)
+{
+    return reversed_margin + number_room * count;
+}
+
+// Puts value's text and its space just before out, and moves out to it.
+inline void put_number_before(char*& out, std::int32_t value)
+{
+    char text[number_room];
+    const auto length = static_cast<std::size_t>(put_number(text, value) - text);
+    out -= length;
+    std::memcpy(out, text, length);
+}
+
+// Takes up to room numbers from the 64 bytes at next, those that
+// settle_window settles, writing each number's text before out, adding
+// how many to taken, and moves next past what it took: to the window's
+// stop, or just past the last digit taken if room ran out first, as
+// scan_many leaves it.  False, with next unchanged, when the window
+// settles nothing.
+inline bool reverse_window(const char*& next, char*& out, std::size_t room, std::size_t& taken)
+{
+    const char* const p = next;
+    const settled_window window = settle_window(p);
+    if (window.stop == 0)
+        return false;
+    // Where each number before stop begins, at its sign if it has one
+    // (a sign is always right before a digit, and never the cursor's
+    // first byte's sign: see settle_window), and its last digit.
+    const std::uint64_t starts = window.starts;
+    std::uint64_t begins = (starts & ~(window.signs << 1)) | ((starts >> 1) & window.signs);
+    std::uint64_t ends =
+        window.digits & ~(window.digits >> 1) & ((std::uint64_t{1} << window.stop) - 1);
+    for (std::size_t left = room; begins != 0;) {
+        const auto begin = static_cast<unsigned>(std::countr_zero(begins));
+        const auto last = static_cast<unsigned>(std::countr_zero(ends));
+        begins &= begins - 1;
+        ends &= ends - 1;
+        const unsigned length = last + 1 - begin;  // with its sign
+        const unsigned first = begin + (p[begin] < '0');  // its first digit
+        if ((p[begin] == '+') | ((p[first] == '0') & (length != 1))) {
+            const auto magnitude =
+                static_cast<std::int64_t>(run_value(p + last + 1, last + 1 - first));
+            put_number_before(out, static_cast<std::int32_t>(p[begin] == '-' ? -magnitude
+                                                                             : magnitude));
+        } else {
+            // The sixteen bytes that end just past the number, stored to
+            // end just past its place, then its space over the byte after.
+            out -= length + 1;
+            std::memcpy(out + length + 1 - reversed_margin, p + last + 2 - reversed_margin,
+                        reversed_margin);
+            out[length] = ' ';
+        }
+        ++taken;
+        if (--left == 0) {
+            next = p + last + 1;
+            return true;
+        }
+    }
+    next = p + window.stop;
+    return true;
+}
+
+// Takes up to count numbers from the source into text, as scan_many
+// would (stopping at the first that cannot be read, read saying how many
+// were, the source left as scan_many leaves it), and writes the text
+// put_number gives each, in reverse order, back from out: the first
+// number's text ends at out, the next's just before it, and out is moved
+// to the start of the last.  reversed_room(count) bytes below out must be
+// free.
+inline scan_status take_reversed(int_source& source, std::size_t count, char*& out,
+                                 std::size_t& read, many_state& state)
+{
+    const char* next = source.next;
+    unsigned pause = state.pause;
+    std::size_t taken = 0;
+    while (taken != count) {
+        if (pause == 0) {
+            if (reverse_window(next, out, count - taken, taken))
+                continue;
+            pause = window_pause;
+        }
+        for (; pause != 0 && taken != count; --pause, ++taken) {
+            std::int32_t value;
+            if (!scan_int_here(next, source.end, value)) {
+                source.next = next;
+                const scan_status status = scan_int_anywhere(source, value);
+                if (status != scan_status::ok) {
+                    state.pause = pause;
+                    read = taken;
+                    return status;
+                }
+                next = source.next;
+            }
+            put_number_before(out, value);
+        }
+    }
+    source.next = next;
+    state.pause = pause;
+    read = count;
+    return scan_status::ok;
+}
+
+}  // namespace smalltools
