@@ -34,7 +34,8 @@ enum class phase { counting, writing, stopping };
 
 // One text on its way to the writer.
 struct slot {
-    char* text = nullptr;
+    char* room = nullptr;
+    const char* text = nullptr;  // where the text lies in room
     std::size_t length = 0;
     std::uint64_t stop = 0;  // just past the count's last number, for text 0
     text_result result = text_result::made;
@@ -87,7 +88,6 @@ struct worker {
     unsigned index;
     range_buffers buffers;
     mapped<int_source> source;
-    mapped<std::int32_t> mass;
     void* stack = nullptr;
     std::size_t stack_size = 0;
     pthread_t thread{};
@@ -132,7 +132,8 @@ void* work(void* argument) noexcept
         slot& s = state.slots[j % state.in_flight];
         const range_plan& range = state.plan[state.planned - 1 - j];
         hold.unlock();
-        s.result = make_text(state.file, range, me.buffers, s.text, s.length, s.stop, s.error);
+        s.result =
+            make_text(state.file, range, me.buffers, s.room, s.text, s.length, s.stop, s.error);
         hold.lock();
         s.ready = true;
         if (j == state.written)
@@ -206,32 +207,22 @@ struct crew {
     }
 };
 
-// Room for pass 2 in as many workers as it can be had for, up to all of
-// them, each with the numbers of the largest planned range and its slots'
-// texts; how many that is.
-unsigned room_for_texts(crew& c, unsigned running, mapped<mapped<char>>& texts,
-                        std::uint64_t largest, run_allocations& memory)
+// Room for pass 2's texts, each for the largest planned range, for as
+// many workers as it can be had for, up to all of them; how many that is.
+unsigned room_for_texts(unsigned running, mapped<mapped<char>>& texts, std::uint64_t largest,
+                        run_allocations& memory)
 {
     // No more than most_in_range(largest_range) numbers (ranges.h).
-    const auto numbers = static_cast<std::size_t>(largest);
-    const std::size_t text_bytes = number_room * numbers + 1;
-    texts = memory.get<mapped<char>>(std::size_t{slots_per_worker} * running);
+    const std::size_t text_bytes = reversed_room(static_cast<std::size_t>(largest));
+    const std::size_t wanted = std::size_t{slots_per_worker} * running;
+    texts = memory.get<mapped<char>>(wanted);
     if (!texts)
         return 0;
-    unsigned ready = 0;
-    for (; ready < running; ++ready) {
-        worker& k = c.workers[ready];
-        k.mass = memory.get<std::int32_t>(numbers + 1);
-        bool all = k.mass != nullptr;
-        for (unsigned s = 0; all && s < slots_per_worker; ++s) {
-            mapped<char>& text = texts[std::size_t{ready} * slots_per_worker + s];
-            text = memory.get<char>(text_bytes);
-            all = text != nullptr;
-        }
-        if (!all)
+    std::size_t made = 0;
+    for (; made < wanted; ++made)
+        if (!(texts[made] = memory.get<char>(text_bytes)))
             break;
-    }
-    return ready;
+    return static_cast<unsigned>(made / slots_per_worker);
 }
 
 }  // namespace
@@ -267,7 +258,7 @@ file_outcome run_pipeline(const layout& file, std::uint64_t start, std::uint64_t
         k.source = memory.get<int_source>(1);
         if (!k.source || !map_stack(k, memory))
             break;
-        k.buffers = {k.source.get(), nullptr};
+        k.buffers = {k.source.get()};
     }
 
     std::unique_lock hold(state.lock);
@@ -312,10 +303,10 @@ file_outcome run_pipeline(const layout& file, std::uint64_t start, std::uint64_t
     }
 
     // Everything pass 2 needs, before the first byte is written: room
-    // for the largest range's numbers and texts, in as many workers as it
-    // can be had for.
+    // for texts of the largest range, for as many workers as it can be
+    // had for.
     hold.unlock();
-    const unsigned makers = room_for_texts(c, running, texts, builder.largest, memory);
+    const unsigned makers = room_for_texts(running, texts, builder.largest, memory);
     slots = memory.get<slot>(std::size_t{slots_per_worker} * makers);
     if (options.between_passes)
         options.between_passes();
@@ -326,8 +317,6 @@ file_outcome run_pipeline(const layout& file, std::uint64_t start, std::uint64_t
         c.stop(hold);
         return to_the_stream_path;
     }
-    for (unsigned k = 0; k < makers; ++k)
-        c.workers[k].buffers.mass = c.workers[k].mass.get();
     for (std::size_t s = 0; s < std::size_t{slots_per_worker} * makers; ++s)
         slots[s] = slot{texts[s].get()};
     state.plan = plan.get();

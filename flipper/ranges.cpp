@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "flipper.h"
 #include "int_scan.h"
 
 namespace flipper {
@@ -161,7 +160,8 @@ combined add_range(plan_builder& builder, const layout& file, std::uint64_t i,
 }
 
 text_result make_text(const layout& file, const range_plan& range, const range_buffers& b,
-                      char* text, std::size_t& length, std::uint64_t& stop, int& error)
+                      char* room, const char*& text, std::size_t& length, std::uint64_t& stop,
+                      int& error)
 {
     // Whether every number of the range goes out, so that it is checked whole.
     const bool whole = range.count == range.total && range.status == scan_status::end;
@@ -176,9 +176,11 @@ text_result make_text(const layout& file, const range_plan& range, const range_b
     const auto count = static_cast<std::size_t>(range.count);
     int_source& source = *b.source;
     source_from_range(source, file.fd, range.start, through_cut(file, range.end), file.pread_call);
+    char* const end = room + reversed_room(count);
+    char* start = end;
     std::size_t read = 0;
     many_state many;
-    scan_status status = scan_many(source, b.mass, count, read, many);
+    scan_status status = take_reversed(source, count, start, read, many);
     stop = range.start + consumed(source);
     std::uint64_t total = read;
     if (whole && status == scan_status::ok)
@@ -190,11 +192,8 @@ text_result make_text(const layout& file, const range_plan& range, const range_b
     if (whole ? total != range.total || status != range.status || range_cut_short(source)
               : read != count)
         return text_result::changed;
-    revers(count, b.mass);
-    char* at = text;
-    for (std::size_t i = 0; i < count; ++i)
-        at = put_number(at, b.mass[i]);
-    length = static_cast<std::size_t>(at - text);
+    text = start;
+    length = static_cast<std::size_t>(end - start);
     return text_result::made;
 }
 

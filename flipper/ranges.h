@@ -10,17 +10,16 @@
 
 #include "input_block.h"
 #include "int_format.h"
+#include "reversed_text.h"
 #include "scan_count.h"
-#include "scan_many.h"
 
 namespace flipper {
 
 using namespace smalltools;
 
 // A range holds about this many bytes at most; options ask for fewer.
-// Bounds: a range's text takes up to number_room bytes a number and its
-// numbers 4 bytes each, for at most most_in_range(range_size) numbers, and
-// both sizes must fit a 32-bit size_t.
+// Bounds: a range's text takes reversed_room bytes for at most
+// most_in_range(range_size) numbers, which must fit a 32-bit size_t.
 inline constexpr std::uint64_t largest_range = std::uint64_t{1} << 26;
 
 // Where white space separates the numbers, a range holds at most one for
@@ -30,7 +29,7 @@ constexpr std::uint64_t most_in_range(std::uint64_t range_size)
 {
     return range_size + 2;
 }
-static_assert(number_room * most_in_range(largest_range) <= SIZE_MAX / 2,
+static_assert(most_in_range(largest_range) <= (SIZE_MAX / 2 - reversed_margin) / number_room,
               "a range's text must fit a size_t with room to spare");
 
 // A search for a cut reads this many bytes first, and twice as many each
@@ -66,7 +65,6 @@ struct layout {
 // What a thread keeps from range to range, all of it had before it starts.
 struct range_buffers {
     int_source* source;
-    std::int32_t* mass;     // the second pass's room for the largest planned range's numbers
 };
 
 // What pass 1 learns of one range.
@@ -125,15 +123,17 @@ combined add_range(plan_builder& builder, const layout& file, std::uint64_t i,
 
 enum class text_result { made, changed, read_error };
 
-// Reads the planned range's numbers anew, reverses them and writes their
-// text at text (room for number_room * range.count bytes), setting length.
+// Reads the planned range's numbers anew and writes their text in
+// reverse order in room (reversed_room(range.count) bytes), setting
+// text and length to where it lies there.
 // A range all of whose numbers go out is scanned again whole, so any
 // difference from what pass 1 found there (the count, how it ends, the
 // white space at its cuts, the file ending early) says that the file has
 // changed; the text is then not made.  The range that holds the count's
 // last number is read no further than it, as one CPU would read it.
 // stop is set just past the count's last number in the range.
-text_result make_text(const layout& file, const range_plan& range, const range_buffers& b, char* text,
-                      std::size_t& length, std::uint64_t& stop, int& error);
+text_result make_text(const layout& file, const range_plan& range, const range_buffers& b,
+                      char* room, const char*& text, std::size_t& length, std::uint64_t& stop,
+                      int& error);
 
 }  // namespace flipper
