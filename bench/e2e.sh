@@ -8,7 +8,8 @@
 # and std::to_chars; and the peak memory.
 # Each line gives the median time of each command and the median of the
 # pairs' ratios, first to second: the ratio is the figure to compare on a
-# machine whose speed drifts.  Needs awk, tac, dd, taskset (util-linux)
+# machine whose speed drifts.  The work files are made under TMPDIR
+# (default /tmp), so TMPDIR=/dev/shm times the file path on tmpfs.  Needs awk, tac, dd, taskset (util-linux)
 # and /usr/bin/time (Debian's time package) for the peak memory.
 set -euo pipefail
 usage() {
@@ -40,15 +41,18 @@ for program in stacker/stacker flipper/flipper bench/line_floor bench/flipper_sc
     [ -x "$build/$program" ] || { echo "bench/e2e.sh: no $build/$program; build the release preset" >&2; exit 1; }
 done
 # The CPUs this script may run on (run it under taskset to choose); the
-# two paths are also timed on the first two of them, and on the first.
+# file path is also timed on the first 2, 4 and 8 of them, and the two
+# paths on the first two and on the first.
 cpus=$(taskset -pc $$ | sed 's/.*: //')
-first_cpus=$(awk -v list="$cpus" 'BEGIN {
+first_cpus() {  # N: the first N of them, as a list for taskset
+    awk -v list="$cpus" -v want="$1" 'BEGIN {
         n = split(list, parts, ","); got = ""; count = 0
-        for (i = 1; i <= n && count < 2; i++) {
+        for (i = 1; i <= n && count < want; i++) {
             m = split(parts[i], ends, "-"); to = m > 1 ? ends[2] : ends[1]
-            for (c = ends[1]; c <= to && count < 2; c++) { got = got (count ? "," : "") c; count++ }
+            for (c = ends[1]; c <= to && count < want; c++) { got = got (count ? "," : "") c; count++ }
         }
-        print got }')
+        print got }'
+}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -154,14 +158,21 @@ pair "flipper file path / cat, 10^7 random" "$work/random" "$build/flipper/flipp
 # dd copies through user space, as flipper must: the fair copy to compare.
 pair "flipper file path / dd bs=1M, 10^7 random" "$work/random" "$build/flipper/flipper" \
     "$work/random" "dd bs=1M status=none"
+# The file path on 2, 4 and 8 of those CPUs, each beside cat on the same.
+for n in 2 4 8; do
+    list=$(first_cpus $n)
+    [ "$(echo "$list" | tr ',' '\n' | wc -l)" -eq $n ] || continue
+    pair "flipper file path / cat, 10^7 random, $n CPUs" "$work/random" \
+        "taskset -c $list $build/flipper/flipper" "$work/random" "taskset -c $list cat"
+done
 for shape in random short crlf; do
     pair "flipper file path / tac, 10^7 $shape" "$work/$shape" "$build/flipper/flipper" \
         "$work/$shape.tac" tac
     pair "flipper stream path (pipe) / tac, $shape" /dev/null "$pipe_flipper $work/$shape" \
         "$work/$shape.tac" tac
 done
-two=$first_cpus
-one=${first_cpus%%,*}
+two=$(first_cpus 2)
+one=${two%%,*}
 if [ "$two" != "$one" ]; then
     pair "flipper file / stream path, CPUs $two" "$work/random" \
         "taskset -c $two $build/flipper/flipper" /dev/null "taskset -c $two $pipe_flipper $work/random"
