@@ -110,15 +110,11 @@ inline scan_status take_reversed(int_source& source, std::size_t count, char*& o
         }
         for (; pause != 0 && taken != count; --pause, ++taken) {
             std::int32_t value;
-            if (!scan_int_here(next, source.end, value)) {
-                source.next = next;
-                const scan_status status = scan_int_anywhere(source, value);
-                if (status != scan_status::ok) {
-                    state.pause = pause;
-                    read = taken;
-                    return status;
-                }
-                next = source.next;
+            if (const scan_status status = scan_int_from(source, next, value);
+                status != scan_status::ok) {
+                state.pause = pause;
+                read = taken;
+                return status;
             }
             put_number_before(out, value);
         }

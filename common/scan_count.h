@@ -47,20 +47,6 @@ struct settled_window {
     unsigned stop;
 };
 
-// The window settled below the first unsettled byte.
-inline settled_window settled_before(const wide_masks& m, std::uint64_t starts,
-                                     std::uint64_t unsettled)
-{
-    const std::uint64_t settled =
-        unsettled == 0 ? ~std::uint64_t{0} : (unsettled & (~unsettled + 1)) - 1;
-    // A separator past the first byte, so that the cursor moves on.
-    const std::uint64_t stops = m.separators & settled & ~std::uint64_t{1};
-    if (stops == 0)
-        return {m.digits, m.signs, 0, 0};
-    const auto stop = static_cast<unsigned>(63 - std::countl_zero(stops));
-    return {m.digits, m.signs, starts & ((std::uint64_t{1} << stop) - 1), stop};
-}
-
 // Bounds: the 64 bytes may run past the end of the block, but the NUL
 // after the last byte read settles nothing, so no number past it is
 // taken.  The cursor is never inside a number (the byte before it is no
@@ -98,7 +84,14 @@ inline settled_window settle_window(const char* p)
             break;
         }
     }
-    return settled_before(m, starts, unsettled);
+    const std::uint64_t settled =
+        unsettled == 0 ? ~std::uint64_t{0} : (unsettled & (~unsettled + 1)) - 1;
+    // A separator past the first byte, so that the cursor moves on.
+    const std::uint64_t stops = m.separators & settled & ~std::uint64_t{1};
+    if (stops == 0)
+        return {digits, m.signs, 0, 0};
+    const auto stop = static_cast<unsigned>(63 - std::countl_zero(stops));
+    return {digits, m.signs, starts & ((std::uint64_t{1} << stop) - 1), stop};
 }
 
 // Counts the numbers from the source's cursor to the first that cannot
@@ -124,15 +117,11 @@ inline scan_status count_many(int_source& source, std::uint64_t& count, many_sta
         }
         for (; pause != 0; --pause, ++counted) {
             std::int32_t value;
-            if (!scan_int_here(next, source.end, value)) {
-                source.next = next;
-                const scan_status status = scan_int_anywhere(source, value);
-                if (status != scan_status::ok) {
-                    state.pause = pause;
-                    count = counted;
-                    return status;
-                }
-                next = source.next;
+            if (const scan_status status = scan_int_from(source, next, value);
+                status != scan_status::ok) {
+                state.pause = pause;
+                count = counted;
+                return status;
             }
         }
     }

@@ -170,6 +170,20 @@ inline bool scan_int_here(const char*& next, const char* end, T& value)
     return false;
 }
 
+// The next integer for a loop that keeps the cursor in next, a local of
+// its own, rather than in the source: the common case inlined, anything
+// else (a refill with it) through the source, with next moved along.
+template <typename T>
+inline scan_status scan_int_from(int_source& source, const char*& next, T& value)
+{
+    if (scan_int_here(next, source.end, value))
+        return scan_status::ok;
+    source.next = next;
+    const scan_status status = scan_int_anywhere(source, value);
+    next = source.next;
+    return status;
+}
+
 // The next integer, if there is one: the common case inlined, anything
 // else started over in scan_int_anywhere.
 template <typename T>
