@@ -46,7 +46,7 @@ inline void put_number_before(char*& out, std::int32_t value)
 // stop, or just past the last digit taken if room ran out first, as
 // scan_many leaves it.  False, with next unchanged, when the window
 // settles nothing.
-inline bool reverse_window(const char*& next, char*& out, std::size_t room, std::size_t& taken)
+[[gnu::always_inline]] inline bool reverse_window(const char*& next, char*& out, std::size_t room, std::size_t& taken)
 {
     const char* const p = next;
     const settled_window window = settle_window(p);
@@ -55,18 +55,24 @@ inline bool reverse_window(const char*& next, char*& out, std::size_t room, std:
     // Where each number before stop begins, at its sign if it has one
     // (a sign is always right before a digit, and never the cursor's
     // first byte's sign: see settle_window), and its last digit.
-    const std::uint64_t starts = window.starts;
-    std::uint64_t begins = (starts & ~(window.signs << 1)) | ((starts >> 1) & window.signs);
-    std::uint64_t ends =
-        window.digits & ~(window.digits >> 1) & ((std::uint64_t{1} << window.stop) - 1);
+    const std::uint64_t starts = window.starts, signs = window.signs, digits = window.digits;
+    std::uint64_t begins = (starts & ~(signs << 1)) | ((starts >> 1) & signs);
+    std::uint64_t ends = digits & ~(digits >> 1) & ((std::uint64_t{1} << window.stop) - 1);
+    // A number is written otherwise where it begins with '+', or its
+    // first digit is a '0' with more digits after it or a sign before:
+    // the bit is at its first byte or the one after.  The byte after a
+    // one-digit number may be the sign of the next, which only has that
+    // number converted for nothing.
+    const std::uint64_t odd = window.plus_or_zero;
+    const std::uint64_t converted = (odd & signs) | (odd & starts & ((digits >> 1) | (signs << 1)));
     for (std::size_t left = room; begins != 0;) {
         const auto begin = static_cast<unsigned>(std::countr_zero(begins));
         const auto last = static_cast<unsigned>(std::countr_zero(ends));
         begins &= begins - 1;
         ends &= ends - 1;
         const unsigned length = last + 1 - begin;  // with its sign
-        const unsigned first = begin + (p[begin] < '0');  // its first digit
-        if ((p[begin] == '+') | ((p[first] == '0') & (length != 1))) {
+        if (((converted >> begin) & 3) != 0) {
+            const unsigned first = begin + (p[begin] < '0');  // its first digit
             const auto magnitude =
                 static_cast<std::int64_t>(run_value(p + last + 1, last + 1 - first));
             put_number_before(out, static_cast<std::int32_t>(p[begin] == '-' ? -magnitude

@@ -43,6 +43,7 @@ static_assert(std::numeric_limits<std::int32_t>::max() >= 1999999999);
 struct settled_window {
     std::uint64_t digits;
     std::uint64_t signs;
+    std::uint64_t plus_or_zero;
     std::uint64_t starts;  // the first digit of each number before stop
     unsigned stop;
 };
@@ -89,9 +90,9 @@ inline settled_window settle_window(const char* p)
     // A separator past the first byte, so that the cursor moves on.
     const std::uint64_t stops = m.separators & settled & ~std::uint64_t{1};
     if (stops == 0)
-        return {digits, m.signs, 0, 0};
+        return {digits, m.signs, m.plus_or_zero, 0, 0};
     const auto stop = static_cast<unsigned>(63 - std::countl_zero(stops));
-    return {digits, m.signs, starts & ((std::uint64_t{1} << stop) - 1), stop};
+    return {digits, m.signs, m.plus_or_zero, starts & ((std::uint64_t{1} << stop) - 1), stop};
 }
 
 // Counts the numbers from the source's cursor to the first that cannot

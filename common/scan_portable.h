@@ -72,7 +72,8 @@ inline void wide_classes(const char* p, wide_masks& m)
     m = {};
     for (unsigned part = 0; part < 8; ++part) {
         const std::uint64_t word = load_le64(p + 8 * part);
-        const std::uint64_t sign = bytes_between(word, '+', '+') | bytes_between(word, '-', '-');
+        const std::uint64_t plus = bytes_between(word, '+', '+');
+        const std::uint64_t sign = plus | bytes_between(word, '-', '-');
         const std::uint64_t separator =
             bytes_between(word, ' ', ' ') | bytes_between(word, '\t', '\r') | sign;
         const unsigned shift = 8 * part;
@@ -80,6 +81,8 @@ inline void wide_classes(const char* p, wide_masks& m)
         m.separators |= std::uint64_t{gather_high_bits(separator)} << shift;
         m.signs |= std::uint64_t{gather_high_bits(sign)} << shift;
         m.small_digits |= std::uint64_t{gather_high_bits(bytes_between(word, '0', '1'))} << shift;
+        m.plus_or_zero |= std::uint64_t{gather_high_bits(plus | bytes_between(word, '0', '0'))}
+                          << shift;
     }
 }
 

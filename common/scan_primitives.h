@@ -21,7 +21,7 @@
 //     space, a bit each, the first byte lowest.
 //
 //   void wide_classes(const char* p, wide_masks& m)
-//     The same for the 64 bytes at p, in four classes (wide_masks).
+//     The same for the 64 bytes at p, in five classes (wide_masks).
 //
 //   void window_pairs(const char* p, std::uint8_t* low, std::uint8_t* high)
 //     For each of the sixteen bytes at p that is a digit, the value of
@@ -48,6 +48,7 @@ struct wide_masks {
     std::uint64_t separators;    // white space and signs: after them a number may begin
     std::uint64_t signs;         // '+' and '-'
     std::uint64_t small_digits;  // '0' and '1'
+    std::uint64_t plus_or_zero;  // '+' and '0': where a number may be written otherwise
 };
 
 }  // namespace smalltools

@@ -75,8 +75,8 @@ inline void wide_classes(const char* p, wide_masks& m)
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
         const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
         const __m128i control = _mm_sub_epi8(bytes, _mm_set1_epi8('\t'));
-        const __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('+')),
-                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')));
+        const __m128i plus = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('+'));
+        const __m128i sign = _mm_or_si128(plus, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')));
         const __m128i separator =
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
                                       _mm_cmpeq_epi8(_mm_min_epu8(control, _mm_set1_epi8(4)),
@@ -90,6 +90,9 @@ inline void wide_classes(const char* p, wide_masks& m)
                         << shift;
         m.signs |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(sign))} << shift;
         m.small_digits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(small))}
+                          << shift;
+        m.plus_or_zero |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(
+                              _mm_or_si128(plus, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('0')))))}
                           << shift;
     }
 }
