@@ -2,8 +2,8 @@
 # End-to-end timings of the built programs on large generated inputs, each
 # beside what it is compared with, output to a file: stacker against a
 # loop of one-line writes; flipper on a regular file (the file path, in
-# ranges with threads) against cat and tac, through a pipe (the stream
-# path) against tac, the two paths on two CPUs and on one, the plain C++
+# ranges with threads) against cat and tac, and its reads and writes
+# alone against cat, through a pipe (the stream path) against tac, the two paths on two CPUs and on one, the plain C++
 # scanner against SSE2, a scanf/printf reversal and one with std::from_chars
 # and std::to_chars; and the peak memory.
 # Each line gives the median time of each command and the median of the
@@ -36,8 +36,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:-$root/build/release}")
 portable=${2:+$(realpath "$2")}
 [ -z "$portable" ] && [ -x "$root/build/portable/flipper/flipper" ] && portable=$root/build/portable
-for program in stacker/stacker flipper/flipper bench/line_floor bench/flipper_scanf \
-    bench/flipper_charconv; do
+for program in stacker/stacker flipper/flipper bench/line_floor bench/file_floor \
+    bench/flipper_scanf bench/flipper_charconv; do
     [ -x "$build/$program" ] || { echo "bench/e2e.sh: no $build/$program; build the release preset" >&2; exit 1; }
 done
 # The CPUs this script may run on (run it under taskset to choose); the
@@ -158,12 +158,16 @@ pair "flipper file path / cat, 10^7 random" "$work/random" "$build/flipper/flipp
 # dd copies through user space, as flipper must: the fair copy to compare.
 pair "flipper file path / dd bs=1M, 10^7 random" "$work/random" "$build/flipper/flipper" \
     "$work/random" "dd bs=1M status=none"
-# The file path on 2, 4 and 8 of those CPUs, each beside cat on the same.
+# The file path on 2, 4 and 8 of those CPUs, each beside cat on the same;
+# and its reads and writes alone (file_floor: the same system calls on the
+# same threads, nothing scanned), the least it could take there.
 for n in 2 4 8; do
     list=$(first_cpus $n)
     [ "$(echo "$list" | tr ',' '\n' | wc -l)" -eq $n ] || continue
     pair "flipper file path / cat, 10^7 random, $n CPUs" "$work/random" \
         "taskset -c $list $build/flipper/flipper" "$work/random" "taskset -c $list cat"
+    pair "its reads and writes alone / cat, $n CPUs" "$work/random" \
+        "taskset -c $list $build/bench/file_floor" "$work/random" "taskset -c $list cat"
 done
 for shape in random short crlf; do
     pair "flipper file path / tac, 10^7 $shape" "$work/$shape" "$build/flipper/flipper" \

@@ -23,10 +23,6 @@ static_assert(sizeof(off_t) == 8, "build with _FILE_OFFSET_BITS=64");
 
 namespace {
 
-// More workers than this cost memory and gain nothing: the writer, which
-// copies every byte into the page cache alone, is the limit by then.
-constexpr unsigned most_workers = 8;
-
 unsigned usable_cpus()
 {
     cpu_set_t set;

@@ -22,6 +22,10 @@ namespace flipper {
 
 using namespace smalltools;
 
+// More workers than this cost memory and gain nothing: the writer, which
+// copies every byte into the page cache alone, is the limit by then.
+inline constexpr unsigned most_workers = 8;
+
 struct file_options {
     // The file is cut into ranges of about this many bytes, each moved on
     // to the next white space; clamped to 1 to largest_range.  Large
