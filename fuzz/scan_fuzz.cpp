@@ -63,6 +63,10 @@ void check_count(const std::string& text, std::size_t piece)
     scan_status expected_status;
     for (std::int32_t value; (expected_status = scan_int(one_by_one, value)) == scan_status::ok;)
         ++expected;
+    // The block is filled first: the first window of an empty block
+    // settles nothing, and the window_pause numbers read one by one after
+    // it would take the whole of most inputs.
+    refill(source);
     std::uint64_t counted = 0;
     many_state state;
     const scan_status status = count_many(source, counted, state);
@@ -112,6 +116,7 @@ void check_reversed(const std::string& text, std::size_t piece)
     std::size_t read = 0;
     many_state state;
     source_from_memory(source, text.data(), text.size(), piece);
+    refill(source);  // as in check_count
     const scan_status status = take_reversed(source, count, out, read, state);
     const std::string got(out, end);
     if (status != expected_status || read != values.size() || got != expected ||

@@ -223,6 +223,10 @@ void expect_count_as_one_by_one(const std::string& text, std::size_t piece, unsi
     scan_status expected_status;
     for (std::int32_t value; (expected_status = scan_int(one_by_one, value)) == scan_status::ok;)
         ++expected;
+    // The block is filled first: the first window of an empty block
+    // settles nothing, and the window_pause numbers read one by one after
+    // it would take the whole of a short text.
+    refill(counting);
     std::uint64_t counted = 0;
     many_state state{pause};
     const scan_status status = count_many(counting, counted, state);
@@ -274,6 +278,7 @@ void expect_reversed_as_one_by_one(const std::string& text, std::size_t piece, s
     std::vector<char> room(reversed_room(count) + 2 * widest_load, guard);
     char* const end = room.data() + widest_load + reversed_room(count);
     char* out = end;
+    refill(reversing);  // as in expect_count_as_one_by_one
     std::size_t read = 0;
     many_state state{pause};
     const scan_status status = take_reversed(reversing, count, out, read, state);
@@ -312,6 +317,24 @@ TEST(scan, counts_and_reverses_the_tokens_at_the_edges_at_every_place)
                 if (HasFailure())
                     return;
             }
+}
+
+// Every byte value before a number, inside one and after one, at every
+// place in the 64 bytes the count takes at once: only the six white-space
+// bytes, the two signs and the ten digits may be taken for what they are.
+TEST(scan, counts_and_reverses_every_byte_next_to_a_number_at_every_place)
+{
+    for (int byte = 0; byte < 256; ++byte) {
+        const std::string b(1, static_cast<char>(byte));
+        for (const std::string& token : {b + "123", "123" + b + "4", "-5" + b, b + "+6", "0" + b})
+            for (std::size_t before = 0; before < 66; ++before) {
+                const std::string text = std::string(before, ' ') + token + " 7 -8 9 ";
+                expect_count_as_one_by_one(text, SIZE_MAX, 0);
+                expect_reversed_as_one_by_one(text, SIZE_MAX, 100, 0);
+            }
+        if (HasFailure())
+            return;
+    }
 }
 
 // Random mixes of those tokens, of short and long numbers, and of every
