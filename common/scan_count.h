@@ -85,10 +85,13 @@ inline settled_window settle_window(const char* p)
             break;
         }
     }
-    const std::uint64_t settled =
-        unsettled == 0 ? ~std::uint64_t{0} : (unsettled & (~unsettled + 1)) - 1;
-    // A separator past the first byte, so that the cursor moves on.
-    const std::uint64_t stops = m.separators & settled & ~std::uint64_t{1};
+    // A separator past the first byte, so that the cursor moves on,
+    // before the first byte left unsettled.  A branch, not a select:
+    // most windows settle whole, and where the next window starts then
+    // waits on the separators alone, not on the tests above.
+    std::uint64_t stops = m.separators & ~std::uint64_t{1};
+    if (unsettled != 0) [[unlikely]]
+        stops &= (unsettled & (~unsettled + 1)) - 1;
     if (stops == 0)
         return {digits, m.signs, m.plus_or_zero, 0, 0};
     const auto stop = static_cast<unsigned>(63 - std::countl_zero(stops));
