@@ -3,9 +3,10 @@
 # beside what it is compared with, output to a file: stacker against a
 # loop of one-line writes; flipper on a regular file (the file path, in
 # ranges with threads) against cat and tac, and its reads and writes
-# alone against cat, through a pipe (the stream path) against tac, the two paths on two CPUs and on one, the plain C++
-# scanner against SSE2, a scanf/printf reversal and one with std::from_chars
-# and std::to_chars; and the peak memory.
+# alone against cat, through a pipe (the stream path) against tac, the
+# two paths on two CPUs and on one, the plain C++ scanner against SSE2, a
+# scanf/printf reversal and one with std::from_chars and std::to_chars;
+# and the peak memory.
 # Each line gives the median time of each command and the median of the
 # pairs' ratios, first to second: the ratio is the figure to compare on a
 # machine whose speed drifts.  The work files are made under TMPDIR

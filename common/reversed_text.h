@@ -45,8 +45,11 @@ inline void put_number_before(char*& out, std::int32_t value)
 // how many to taken, and moves next past what it took: to the window's
 // stop, or just past the last digit taken if room ran out first, as
 // scan_many leaves it.  False, with next unchanged, when the window
-// settles nothing.
-[[gnu::always_inline]] inline bool reverse_window(const char*& next, char*& out, std::size_t room, std::size_t& taken)
+// settles nothing.  Always inline: as a call of its own (which g++
+// makes of it inside a range's pass) its cursor, output and count go
+// through memory on every window.
+[[gnu::always_inline]] inline bool reverse_window(const char*& next, char*& out,
+                                                  std::size_t room, std::size_t& taken)
 {
     const char* const p = next;
     const settled_window window = settle_window(p);
