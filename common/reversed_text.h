@@ -76,10 +76,8 @@ inline void put_number_before(char*& out, std::int32_t value)
         const unsigned length = last + 1 - begin;  // with its sign
         if (((converted >> begin) & 3) != 0) {
             const unsigned first = begin + (p[begin] < '0');  // its first digit
-            const auto magnitude =
-                static_cast<std::int64_t>(run_value(p + last + 1, last + 1 - first));
-            put_number_before(out, static_cast<std::int32_t>(p[begin] == '-' ? -magnitude
-                                                                             : magnitude));
+            put_number_before(out, signed_value<std::int32_t>(
+                                       run_value(p + last + 1, last + 1 - first), p[begin] == '-'));
         } else {
             // The sixteen bytes that end just past the number, stored to
             // end just past its place, then its space over the byte after.
