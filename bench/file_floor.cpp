@@ -19,13 +19,12 @@
 
 #include "file_path.h"
 #include "input_block.h"
+#include "pipeline.h"
 
 namespace {
 
 constexpr std::size_t block = smalltools::int_source::block_size;
 const std::uint64_t range_size = flipper::file_options{}.range_size;
-// As many texts in flight a worker as the file path has.
-constexpr unsigned slots_per_worker = 2;
 
 // Reads [from, to) of standard input into bytes, a block at a time;
 // bytes must hold a block, or, with whole, the range.  How many were read.
@@ -59,7 +58,7 @@ int main()
     std::mutex lock;
     std::condition_variable work_wake, main_wake;
     std::uint64_t next = 0, counted = 0, made = 0, written = 0;
-    const std::size_t slots = std::size_t{slots_per_worker} * workers;
+    const std::size_t slots = std::size_t{flipper::slots_per_worker} * workers;
     std::vector<std::vector<char>> room(slots, std::vector<char>(range_size));
     std::vector<std::size_t> length(slots);
     std::vector<bool> ready(slots);

@@ -16,12 +16,6 @@ using namespace smalltools;
 
 namespace {
 
-// Ranges counted ahead of the one being combined, and texts made ahead of
-// the one being written, for each worker.  Pass 1 keeps a few numbers a
-// range; pass 2 a text of about a range's size, so the texts in flight
-// bound the memory: slots_per_worker * workers * range_size or so.
-constexpr unsigned ranges_per_worker = 4;
-constexpr unsigned slots_per_worker = 2;
 // Each worker's stack, set here rather than taken from RLIMIT_STACK: the
 // scanner's frames and the C library's (and a sanitizer's) per-thread
 // data need a few KiB; no array lives on it.  At least the system's

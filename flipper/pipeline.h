@@ -22,6 +22,13 @@ namespace flipper {
 
 using namespace smalltools;
 
+// Ranges counted ahead of the one being combined, and texts made ahead of
+// the one being written, for each worker.  Pass 1 keeps a few numbers a
+// range; pass 2 a text of about a range's size, so the texts in flight
+// bound the memory: slots_per_worker * workers * range_size or so.
+inline constexpr unsigned ranges_per_worker = 4;
+inline constexpr unsigned slots_per_worker = 2;
+
 // Every allocation the file path makes goes through here, each a mapping
 // of its own: when the run gives up and leaves the input to the stream
 // path, all of it goes back to the system, as if the file path had never
