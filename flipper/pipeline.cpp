@@ -80,7 +80,6 @@ struct shared {
 struct worker {
     shared* state;
     unsigned index;
-    range_buffers buffers;
     mapped<int_source> source;
     void* stack = nullptr;
     std::size_t stack_size = 0;
@@ -112,7 +111,7 @@ void* work(void* argument) noexcept
             const std::uint64_t i = state.next_count++;
             hold.unlock();
             range_count r;
-            count_range(state.file, i, me.buffers, r);
+            count_range(state.file, i, me.source[0], r);
             hold.lock();
             state.counts[i % state.window] = r;
             state.counted[i % state.window] = true;
@@ -127,7 +126,7 @@ void* work(void* argument) noexcept
         const range_plan& range = state.plan[state.planned - 1 - j];
         hold.unlock();
         s.result =
-            make_text(state.file, range, me.buffers, s.room, s.text, s.length, s.stop, s.error);
+            make_text(state.file, range, me.source[0], s.room, s.text, s.length, s.stop, s.error);
         hold.lock();
         s.ready = true;
         if (j == state.written)
@@ -252,7 +251,6 @@ file_outcome run_pipeline(const layout& file, std::uint64_t start, std::uint64_t
         k.source = memory.get<int_source>(1);
         if (!k.source || !map_stack(k, memory))
             break;
-        k.buffers = {k.source.get()};
     }
 
     std::unique_lock hold(state.lock);

@@ -64,13 +64,13 @@ text_result space_at(const layout& file, std::uint64_t at, int& error)
 
 }  // namespace
 
-void count_range(const layout& file, std::uint64_t i, const range_buffers& b, range_count& r)
+void count_range(const layout& file, std::uint64_t i, int_source& source, range_count& r)
 {
     r = range_count{};
     const std::uint64_t from = file.nominal(i), to = file.nominal(i + 1);
     // The block is free until the range is scanned.
-    char* const bytes = b.source->buffer;
-    constexpr std::size_t room = sizeof b.source->buffer;
+    char* const bytes = source.buffer;
+    constexpr std::size_t room = sizeof source.buffer;
     std::uint64_t start = from;
     if (i != 0) {
         switch (find_space(file, from, to, bytes, room, start, r.error)) {
@@ -113,7 +113,6 @@ void count_range(const layout& file, std::uint64_t i, const range_buffers& b, ra
         }
     }
     r.end = end;
-    int_source& source = *b.source;
     source_from_range(source, file.fd, start, end_error != 0 ? end : through_cut(file, end),
                       file.pread_call, end_error);
     many_state many;
@@ -159,7 +158,7 @@ combined add_range(plan_builder& builder, const layout& file, std::uint64_t i,
     return last ? combined::too_few : combined::more;
 }
 
-text_result make_text(const layout& file, const range_plan& range, const range_buffers& b,
+text_result make_text(const layout& file, const range_plan& range, int_source& source,
                       char* room, const char*& text, std::size_t& length, std::uint64_t& stop,
                       int& error)
 {
@@ -174,7 +173,6 @@ text_result make_text(const layout& file, const range_plan& range, const range_b
         return cuts;
     // No more than most_in_range numbers, which the room was sized for.
     const auto count = static_cast<std::size_t>(range.count);
-    int_source& source = *b.source;
     source_from_range(source, file.fd, range.start, through_cut(file, range.end), file.pread_call);
     char* const end = room + reversed_room(count);
     char* start = end;

@@ -62,11 +62,6 @@ struct layout {
     }
 };
 
-// What a thread keeps from range to range, all of it had before it starts.
-struct range_buffers {
-    int_source* source;
-};
-
 // What pass 1 learns of one range.
 struct range_count {
     std::uint64_t start = 0, end = 0;  // its bytes, [start, end)
@@ -82,8 +77,8 @@ struct range_count {
 };
 
 // Finds range i's cuts and counts its numbers, up to its end or its first
-// failure.
-void count_range(const layout& file, std::uint64_t i, const range_buffers& b, range_count& r);
+// failure, reading through source (the calling thread's own).
+void count_range(const layout& file, std::uint64_t i, int_source& source, range_count& r);
 
 // A range as pass 2 makes its text: its bytes, how many of its numbers go
 // out, and what pass 1 found in the whole of it, to tell whether it has
@@ -132,7 +127,7 @@ enum class text_result { made, changed, read_error };
 // changed; the text is then not made.  The range that holds the count's
 // last number is read no further than it, as one CPU would read it.
 // stop is set just past the count's last number in the range.
-text_result make_text(const layout& file, const range_plan& range, const range_buffers& b,
+text_result make_text(const layout& file, const range_plan& range, int_source& source,
                       char* room, const char*& text, std::size_t& length, std::uint64_t& stop,
                       int& error);
 
