@@ -51,7 +51,6 @@ file_outcome run_in_ranges(int fd, std::uint64_t start, std::uint64_t size, unsi
         report_failure(err, program, problem.text);
         return {false, 1, count_source[0].error != 0 ? start : first};
     }
-    count_source.reset();
     if (number == 0)
         return {false, 0, first};
     const std::uint64_t range_size =
@@ -63,7 +62,8 @@ file_outcome run_in_ranges(int fd, std::uint64_t start, std::uint64_t size, unsi
         return to_the_stream_path;
     if (options.before_counting)
         options.before_counting();
-    return run_pipeline(file, start, number, workers, out, err, options, memory);
+    // The count's source is the main thread's own from here on.
+    return run_pipeline(file, start, number, workers, count_source[0], out, err, options, memory);
 }
 
 // Gives back to the file what the stream path read but did not consume;

@@ -134,6 +134,14 @@ void* work(void* argument) noexcept
     }
 }
 
+// Reports why a range's numbers could not be read again; returns 1.
+int result_failure(std::FILE* err, text_result result, int error)
+{
+    return result == text_result::changed
+               ? report_failure(err, program, changed_message)
+               : report_failure(err, program, "read error on standard input", error);
+}
+
 // The stack of a worker, in a mapping of its own with a guard page below,
 // unmapped when the run ends: the C library keeps the stacks it made for
 // threads that have ended, and those would hold memory the stream path
@@ -221,7 +229,7 @@ unsigned room_for_texts(unsigned running, mapped<mapped<char>>& texts, std::uint
 }  // namespace
 
 file_outcome run_pipeline(const layout& file, std::uint64_t start, std::uint64_t number,
-                          unsigned workers, const output& out, std::FILE* err,
+                          unsigned workers, int_source& own, const output& out, std::FILE* err,
                           const file_options& options, run_allocations& memory)
 {
     shared state(file);
@@ -265,8 +273,7 @@ file_outcome run_pipeline(const layout& file, std::uint64_t start, std::uint64_t
         return to_the_stream_path;
     }
 
-    plan_builder builder{number, 0, file.first, most_in_range(file.range_size), plan.get(), 0,
-                         file.first, 0};
+    plan_builder builder{number, 0, file.first, plan.get(), 0, file.first, 0};
     combined how = combined::more;
     range_count last;
     for (std::uint64_t i = 0; how == combined::more; ++i) {
@@ -283,7 +290,7 @@ file_outcome run_pipeline(const layout& file, std::uint64_t start, std::uint64_t
 
     if (how != combined::all_there)
         c.stop(hold);
-    if (how == combined::too_dense || how == combined::too_long)
+    if (how == combined::too_long)
         return to_the_stream_path;
     if (how == combined::changed)
         return {false, report_failure(err, program, changed_message), start};
@@ -294,10 +301,17 @@ file_outcome run_pipeline(const layout& file, std::uint64_t start, std::uint64_t
         return {false, status, last.status == scan_status::read_error ? start : builder.stop};
     }
 
-    // Everything pass 2 needs, before the first byte is written: room
-    // for texts of the largest range, for as many workers as it can be
-    // had for.
+    // Everything pass 2 needs, before the first byte is written: where
+    // the count's last number ends, and room for texts of the largest
+    // range, for as many workers as it can be had for.
     hold.unlock();
+    int error = 0;
+    if (const text_result r = find_last_end(file, plan[builder.planned - 1], own, error);
+        r != text_result::made) {
+        hold.lock();
+        c.stop(hold);
+        return {false, result_failure(err, r, error), start};
+    }
     const unsigned makers = room_for_texts(running, texts, builder.largest, memory);
     slots = memory.get<slot>(std::size_t{slots_per_worker} * makers);
     if (options.between_passes)
@@ -325,9 +339,7 @@ file_outcome run_pipeline(const layout& file, std::uint64_t start, std::uint64_t
         slot& s = state.slots[j % state.in_flight];
         state.main_wake.wait(hold, [&] { return s.ready; });
         if (s.result != text_result::made) {
-            status = s.result == text_result::changed
-                         ? report_failure(err, program, changed_message)
-                         : report_failure(err, program, "read error on standard input", s.error);
+            status = result_failure(err, s.result, s.error);
             offset = start;
             break;
         }

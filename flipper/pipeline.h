@@ -88,9 +88,9 @@ inline constexpr char changed_message[] = "the input changed while it was read";
 
 // Both passes over the ranges of file, with up to workers threads, for the
 // number numbers the count asked for; start is where flipper began to
-// read, which messages count from.
+// read, which messages count from.  The main thread reads through own.
 file_outcome run_pipeline(const layout& file, std::uint64_t start, std::uint64_t number,
-                          unsigned workers, const output& out, std::FILE* err,
+                          unsigned workers, int_source& own, const output& out, std::FILE* err,
                           const file_options& options, run_allocations& memory);
 
 }  // namespace flipper

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 
 #include "int_scan.h"
 
@@ -141,11 +142,9 @@ combined add_range(plan_builder& builder, const layout& file, std::uint64_t i,
     builder.cut = r.end;
     builder.stop = r.stop;
     const std::uint64_t take = std::min(r.count, builder.number - builder.have);
-    if (take > builder.most)
-        return combined::too_dense;
-    builder.plan[builder.planned++] = {r.start, r.end, take, r.count, r.status};
-    builder.largest = std::max(builder.largest, take);
     builder.have += take;
+    builder.plan[builder.planned++] = {r.start, r.end, take, builder.have == builder.number, 0};
+    builder.largest = std::max(builder.largest, take);
     // What comes first in the file decides, as it does for one CPU: the
     // count's last number, then a failure of the scan, then the file
     // found shorter than it was.
@@ -158,12 +157,33 @@ combined add_range(plan_builder& builder, const layout& file, std::uint64_t i,
     return last ? combined::too_few : combined::more;
 }
 
+text_result find_last_end(const layout& file, range_plan& range, int_source& source, int& error)
+{
+    source_from_range(source, file.fd, range.start, through_cut(file, range.end), file.pread_call);
+    // The values are not kept: a few at a time through a small buffer.
+    std::int32_t values[256];
+    many_state many;
+    std::uint64_t left = range.count;
+    for (scan_status status = scan_status::ok; left != 0 && status == scan_status::ok;) {
+        std::size_t read = 0;
+        status = scan_many(source, values, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                               left, std::size(values))),
+                           read, many);
+        left -= read;
+    }
+    if (source.error != 0) {
+        error = source.error;
+        return text_result::read_error;
+    }
+    range.last_end = range.start + consumed(source);
+    return left == 0 ? text_result::made : text_result::changed;
+}
+
 text_result make_text(const layout& file, const range_plan& range, int_source& source,
                       char* room, const char*& text, std::size_t& length, std::uint64_t& stop,
                       int& error)
 {
-    // Whether every number of the range goes out, so that it is checked whole.
-    const bool whole = range.count == range.total && range.status == scan_status::end;
+    const bool whole = !range.holds_last;
     text_result cuts = text_result::made;
     if (range.start != file.first)
         cuts = space_at(file, range.start, error);
@@ -171,7 +191,7 @@ text_result make_text(const layout& file, const range_plan& range, int_source& s
         cuts = space_at(file, range.end, error);
     if (cuts != text_result::made)
         return cuts;
-    // No more than most_in_range numbers, which the room was sized for.
+    // No more than most_in_range numbers: the room fits a size_t.
     const auto count = static_cast<std::size_t>(range.count);
     source_from_range(source, file.fd, range.start, through_cut(file, range.end), file.pread_call);
     char* const end = room + reversed_room(count);
@@ -187,8 +207,8 @@ text_result make_text(const layout& file, const range_plan& range, int_source& s
         error = source.error;
         return text_result::read_error;
     }
-    if (whole ? total != range.total || status != range.status || range_cut_short(source)
-              : read != count)
+    if (whole ? total != count || status != scan_status::end || range_cut_short(source)
+              : read != count || stop != range.last_end)
         return text_result::changed;
     text = start;
     length = static_cast<std::size_t>(end - start);

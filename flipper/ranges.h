@@ -22,9 +22,14 @@ using namespace smalltools;
 // most_in_range(range_size) numbers, which must fit a 32-bit size_t.
 inline constexpr std::uint64_t largest_range = std::uint64_t{1} << 26;
 
-// Where white space separates the numbers, a range holds at most one for
-// every two of its bytes, and one more that ends past them; twice that
-// bounds any range in the plan (denser input is left to the stream path).
+// The most numbers one range holds.  A range runs from its cut, at or
+// past its nominal start, to the next range's cut, found before the
+// nominal start after that (else it is too_long), so it spans under
+// twice range_size bytes; the scan reads one byte past it, its end cut's
+// white space.  Two numbers are parted by white space or by the sign
+// the second begins with, so each after the first takes two bytes or
+// more: no range holds more than range_size + 1 numbers, and a range's
+// text is sized for the numbers it does hold, never for more.
 constexpr std::uint64_t most_in_range(std::uint64_t range_size)
 {
     return range_size + 2;
@@ -80,13 +85,15 @@ struct range_count {
 // failure, reading through source (the calling thread's own).
 void count_range(const layout& file, std::uint64_t i, int_source& source, range_count& r);
 
-// A range as pass 2 makes its text: its bytes, how many of its numbers go
-// out, and what pass 1 found in the whole of it, to tell whether it has
-// changed.
+// A range as pass 2 makes its text: its bytes and how many of its
+// numbers go out.  Every range but the one that holds the count's last
+// number goes out whole, and pass 1 found it ending in nothing but white
+// space; that one may hold more, which are never read again, and
+// last_end is just past the count's last number (find_last_end).
 struct range_plan {
     std::uint64_t start, end, count;
-    std::uint64_t total;
-    scan_status status;
+    bool holds_last;
+    std::uint64_t last_end;
 };
 
 // Pass 1's counts, combined in the ranges' order into the plan.
@@ -94,7 +101,6 @@ struct plan_builder {
     std::uint64_t number;    // the count read first
     std::uint64_t have = 0;  // numbers planned so far
     std::uint64_t cut;       // where the last non-empty range ended
-    std::uint64_t most;      // the most numbers a range may hold: most_in_range
     range_plan* plan;        // room for every range
     std::uint64_t planned = 0;
     std::uint64_t stop;      // just past what the last range combined consumed
@@ -106,7 +112,6 @@ enum class combined {
     all_there,  // the count's last number is planned
     too_few,    // the input holds fewer numbers: the range's status says why
     changed,    // the file changed while pass 1 read it
-    too_dense,  // a range holds more numbers than a plan takes
     too_long,   // a range runs on past the next without white space
 };
 
@@ -118,15 +123,22 @@ combined add_range(plan_builder& builder, const layout& file, std::uint64_t i,
 
 enum class text_result { made, changed, read_error };
 
+// The end of pass 1, for the range that holds the count's last number:
+// reads the range up to that number, through source, and sets last_end
+// just past it; changed if the range no longer holds that many numbers.
+text_result find_last_end(const layout& file, range_plan& range, int_source& source, int& error);
+
 // Reads the planned range's numbers anew and writes their text in
 // reverse order in room (reversed_room(range.count) bytes), setting
 // text and length to where it lies there.
-// A range all of whose numbers go out is scanned again whole, so any
-// difference from what pass 1 found there (the count, how it ends, the
-// white space at its cuts, the file ending early) says that the file has
-// changed; the text is then not made.  The range that holds the count's
-// last number is read no further than it, as one CPU would read it.
-// stop is set just past the count's last number in the range.
+// A range that goes out whole is scanned again whole, so any difference
+// from what pass 1 found there (the count, how it ends, the white space
+// at its cuts, the file ending early) says that the file has changed;
+// the text is then not made.  The range that holds the count's last
+// number is read only up to that number and the byte that ends it, as
+// one CPU would read it, and that number must end where pass 1 found it
+// ending: whatever follows, changed or gone, is not looked at.  stop is
+// set just past the count's last number in the range.
 text_result make_text(const layout& file, const range_plan& range, int_source& source,
                       char* room, const char*& text, std::size_t& length, std::uint64_t& stop,
                       int& error);

@@ -202,15 +202,18 @@ TEST_P(file_changes, between_the_passes)
 // Changes between the passes at the places only one check sees, in ranges
 // of 2 bytes from byte 1: in "3 1 2 3 4 5" the range holding the count's
 // last number (byte 6) is [5, 7), its end cut the space at byte 7; in
-// "3 1 2 345" it is [5, 9), running to the end of the file.  A change that
-// keeps every range's count, how its scan ends and its cuts is not seen:
-// that range is written as the second pass reads it.
+// "3 1 2 345" it is [5, 9), running to the end of the file.  That range
+// is read only up to the count's last number and the byte that ends it,
+// which must end where it did: what follows may change or go.  A change
+// that keeps every range's count, how its scan ends and its cuts is not
+// seen: that range is written as the second pass reads it.
 struct late_change_row {
     const char* name;
     std::string input;
     std::function<void(int fd)> change;
     std::string out;
     std::string err;
+    long long offset;
 };
 
 void PrintTo(const late_change_row& r, std::ostream* os) { *os << r.name; }
@@ -218,11 +221,18 @@ void PrintTo(const late_change_row& r, std::ostream* os) { *os << r.name; }
 const std::vector<late_change_row> late_change_rows = {
     {"the_cut_after_the_last_number_becomes_a_digit", "3 1 2 3 4 5",
      [](int fd) { ASSERT_EQ(pwrite(fd, "9", 1, 7), 1); }, "",
-     "flipper: the input changed while it was read\n"},
+     "flipper: the input changed while it was read\n", 0},
+    {"the_cut_before_the_last_number_becomes_a_digit", "3 1 2 3 4 5",
+     [](int fd) { ASSERT_EQ(pwrite(fd, "9", 1, 5), 1); }, "",
+     "flipper: the input changed while it was read\n", 0},
     {"the_last_number_cut_short", "3 1 2 345", [](int fd) { ASSERT_EQ(ftruncate(fd, 8), 0); }, "",
-     "flipper: the input changed while it was read\n"},
+     "flipper: the input changed while it was read\n", 0},
+    {"cut_right_past_the_last_number", "3 1 2 3 4 5",
+     [](int fd) { ASSERT_EQ(ftruncate(fd, 7), 0); }, "3 2 1 ", "", 7},
+    {"a_word_right_past_the_last_number", "3 1 2 3 4 5",
+     [](int fd) { ASSERT_EQ(pwrite(fd, "x", 1, 8), 1); }, "3 2 1 ", "", 7},
     {"a_digit_changed_for_another", "3 1 2 3 4 5",
-     [](int fd) { ASSERT_EQ(pwrite(fd, "7", 1, 4), 1); }, "3 7 1 ", ""},
+     [](int fd) { ASSERT_EQ(pwrite(fd, "7", 1, 4), 1); }, "3 7 1 ", "", 7},
 };
 
 class late_changes : public testing::TestWithParam<late_change_row> {};
@@ -240,11 +250,44 @@ TEST_P(late_changes, between_the_passes)
     EXPECT_EQ(got.got.out, r.out);
     EXPECT_EQ(got.got.err, r.err);
     EXPECT_EQ(got.got.status, r.err.empty() ? 0 : 1);
-    EXPECT_EQ(got.offset, r.err.empty() ? 7 : 0);
+    EXPECT_EQ(got.offset, r.offset);
 }
 
 INSTANTIATE_TEST_SUITE_P(file_path, late_changes, testing::ValuesIn(late_change_rows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A file cut to end just past the count's last number, or past the white
+// space after it, before either pass: the answer is one CPU's on the
+// bytes that are left, whatever followed that number (a word, or more
+// numbers) and however the file is cut into ranges.
+TEST(file_path, a_file_cut_right_past_the_last_number)
+{
+    const std::string head = "3 1 2 3 ";
+    for (const std::string filler : {"x ", "7 "})
+        for (const std::size_t cut : {std::size_t{7}, std::size_t{8}})
+            for (const bool before_counting : {true, false})
+                for (const std::size_t range : {std::size_t{3}, std::size_t{1} << 19}) {
+                    std::string input = head;
+                    while (input.size() < (std::size_t{2} << 20))
+                        input += filler;
+                    const int fd = input_file(input);
+                    file_options options;
+                    options.range_size = range;
+                    options.workers = 3;
+                    const auto cut_it = [fd, cut] {
+                        ASSERT_EQ(ftruncate(fd, static_cast<off_t>(cut)), 0);
+                    };
+                    (before_counting ? options.before_counting : options.between_passes) = cut_it;
+                    const file_run got = run_file(fd, options);
+                    close(fd);
+                    const std::string what = filler + " cut to " + std::to_string(cut) +
+                                             (before_counting ? " before" : " between") +
+                                             " the passes, ranges of " + std::to_string(range);
+                    expect_same(got, run_stream(input.substr(0, cut)), what);
+                    EXPECT_EQ(got.got.out, "3 2 1 ") << what;
+                    EXPECT_EQ(got.offset, 7) << what;
+                }
+}
 
 // A file that shrinks after its size was taken, before the first pass
 // reads it, is found out by that pass: a range that ends early.  A bad
@@ -356,9 +399,11 @@ TEST(file_path, two_passes_read_the_file_about_twice)
     close(fd);
     EXPECT_EQ(got.got.status, 0);
     const std::uint64_t ranges = (input.size() + range - 1) / range;
-    // Both passes, the count's block, and at each range two searches and
-    // the two bytes at its cuts.
-    EXPECT_LE(bytes_read, 2 * input.size() + int_source::block_size + ranges * (2 * first_look + 2));
+    // Both passes, the count's block, the range that holds the count's
+    // last number once more (where that number ends), and at each range
+    // two searches and the two bytes at its cuts.
+    EXPECT_LE(bytes_read, 2 * input.size() + int_source::block_size + 2 * range +
+                              ranges * (2 * first_look + 2));
 }
 
 // A read that fails in either pass is a read error, with the system's

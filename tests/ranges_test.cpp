@@ -1,6 +1,7 @@
 // Combining pass 1's counts into the plan, without threads or a file:
 // each range must start where the one before it ended, whatever the
 // order in which the searches for its cuts saw the file.
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,8 @@
 using namespace smalltools;
 using namespace flipper;
 
-const char* const combined_names[] = {"more", "all_there", "too_few", "changed", "too_dense"};
+const char* const combined_names[] = {"more", "all_there", "too_few", "changed", "too_long"};
+static_assert(std::size(combined_names) == static_cast<std::size_t>(combined::too_long) + 1);
 void PrintTo(combined how, std::ostream* os) { *os << combined_names[static_cast<int>(how)]; }
 
 namespace {
@@ -40,6 +42,18 @@ range_count empty(std::uint64_t at)
 range_count shrunk(range_count r)
 {
     r.shrunk = true;
+    return r;
+}
+
+range_count too_long(range_count r)
+{
+    r.too_long = true;
+    return r;
+}
+
+range_count ending(range_count r, scan_status status)
+{
+    r.status = status;
     return r;
 }
 
@@ -76,7 +90,19 @@ const std::vector<combine_row> combine_rows = {
      {c::more, c::changed}},
     {"shrunk_after_the_count_is_met", 3, {range(2, 14), shrunk(range(14, 20))},
      {c::more, c::all_there}},
-    {"more_numbers_than_a_range_may_hold", 100, {range(2, 14, 13)}, {c::too_dense}},
+    // The file ends right past the count's last number, the last of its
+    // range: what the range lacks after it is never needed.
+    {"shrunk_right_past_the_last_number", 4, {range(2, 14), shrunk(range(14, 20))},
+     {c::more, c::all_there}},
+    // So is a token that is no number, or a read error, after it.
+    {"a_failure_right_past_the_last_number", 4,
+     {range(2, 14), ending(range(14, 20), scan_status::not_number)}, {c::more, c::all_there}},
+    {"a_read_error_right_past_the_last_number", 3,
+     {range(2, 14), ending(range(14, 20), scan_status::read_error)}, {c::more, c::all_there}},
+    {"a_failure_before_the_last_number", 5,
+     {range(2, 14), ending(range(14, 20), scan_status::not_number)}, {c::more, c::too_few}},
+    // No white space in the range after: this range's end is further on.
+    {"too_long", 100, {range(2, 14), too_long(range(14, 22))}, {c::more, c::too_long}},
 };
 
 class combine : public testing::TestWithParam<combine_row> {};
@@ -85,7 +111,7 @@ TEST_P(combine, row)
 {
     const combine_row& r = GetParam();
     std::vector<range_plan> plan(l.ranges);
-    plan_builder p{r.number, 0, l.first, most_in_range(l.range_size), plan.data(), 0, l.first, 0};
+    plan_builder p{r.number, 0, l.first, plan.data(), 0, l.first, 0};
     for (std::size_t i = 0; i < r.ranges.size(); ++i)
         EXPECT_EQ(add_range(p, l, i, r.ranges[i]), r.expected[i]) << "range " << i;
 }
@@ -98,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(ranges, combine, testing::ValuesIn(combine_rows),
 TEST(ranges, the_plan_takes_up_to_the_count)
 {
     std::vector<range_plan> plan(l.ranges);
-    plan_builder p{7, 0, l.first, most_in_range(l.range_size), plan.data(), 0, l.first, 0};
+    plan_builder p{7, 0, l.first, plan.data(), 0, l.first, 0};
     EXPECT_EQ(add_range(p, l, 0, range(2, 14, 3)), combined::more);
     EXPECT_EQ(add_range(p, l, 1, range(14, 25, 0)), combined::more);
     EXPECT_EQ(add_range(p, l, 2, range(25, 33, 6)), combined::all_there);
@@ -106,7 +132,9 @@ TEST(ranges, the_plan_takes_up_to_the_count)
     EXPECT_EQ(plan[0].count, 3u);
     EXPECT_EQ(plan[1].count, 0u);
     EXPECT_EQ(plan[2].count, 4u);
-    EXPECT_EQ(plan[2].total, 6u);
+    EXPECT_FALSE(plan[0].holds_last);
+    EXPECT_FALSE(plan[1].holds_last);
+    EXPECT_TRUE(plan[2].holds_last);
     EXPECT_EQ(p.largest, 4u);
     EXPECT_EQ(p.stop, 33u);
 }
