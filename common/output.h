@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 
 #include <unistd.h>
@@ -18,6 +19,15 @@ struct output {
     // descriptor fail once and then work, or take less than it is given.
     write_function write_call = ::write;
 };
+
+// For main, before anything is written: a write past the file-size limit
+// (ulimit -f) is then a write error like any other, said in one line,
+// rather than a death by SIGXFSZ without a word.  SIGPIPE keeps its
+// default: a filter whose reader has gone ends, as a pipeline expects.
+inline void file_size_limit_is_a_write_error()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 // Writes all of data, going on after a short write.  False at the first
 // failure, with errno saying why.

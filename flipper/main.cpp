@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "arguments.h"
+#include "output.h"
 #include "file_path.h"
 #include "report.h"
 
@@ -9,6 +10,7 @@ using namespace flipper;
 
 int main(int argc, char** argv)
 {
+    file_size_limit_is_a_write_error();
     const program_usage usage{"flipper",
                               "Reads a count and that many integers from standard input, up to the\n"
                               "count's last number or the end of the input (Ctrl-D at a terminal),\n"

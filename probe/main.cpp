@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "arguments.h"
+#include "output.h"
 #include "probe.h"
 #include "report.h"
 
@@ -9,6 +10,7 @@ using namespace probe;
 
 int main(int argc, char** argv)
 {
+    file_size_limit_is_a_write_error();
     const program_usage usage{"probe",
                               "Reads no input; takes a 5-byte block from the heap and writes to\n"
                               "standard output a fixed series of values around it, its address\n"

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "arguments.h"
+#include "output.h"
 #include "report.h"
 #include "stacker.h"
 
@@ -9,6 +10,7 @@ using namespace stacker;
 
 int main(int argc, char** argv)
 {
+    file_size_limit_is_a_write_error();
     const program_usage usage{"stacker",
                               "Reads weight and strength pairs from standard input, up to one whose\n"
                               "strength is 0 or the end of the input (Ctrl-D at a terminal), and\n"

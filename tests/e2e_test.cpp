@@ -414,6 +414,44 @@ TEST(arguments, help_into_a_full_device)
     }
 }
 
+// Output past the file-size limit (ulimit -f) is a write error, with what
+// fitted under the limit written, and never a death by SIGXFSZ; flipper
+// on both of its paths.  probe's limit ends before its address line,
+// the one that differs from run to run.
+TEST(faults, a_file_size_limit)
+{
+    struct case_ {
+        const char* program;
+        std::string input;
+        stdin_kind in;
+        rlim_t limit;
+    };
+    std::string men;
+    for (int i = 0; i < 20000; ++i)
+        men += std::to_string(i) + " 7 ";
+    const std::string numbers = "400000" + numbers_text(long_count);
+    for (const case_& c : {case_{STACKER, men + "0 0", stdin_kind::pipe, 100000},
+                           case_{FLIPPER, numbers, stdin_kind::pipe, 100000},
+                           case_{FLIPPER, numbers, stdin_kind::file, 100000},
+                           case_{PROBE, "", stdin_kind::pipe, 8}}) {
+        run_options options;
+        options.in = c.in;
+        options.out = stdout_kind::file;
+        const run_result all = run_program(c.program, c.input, options);
+        options.file_size = c.limit;
+        const run_result got = run_program(c.program, c.input, options);
+        const std::string name(std::strrchr(c.program, '/') + 1);
+        const std::string what = name + (c.in == stdin_kind::file ? " from a file" : "");
+        ASSERT_EQ(all.status, 0) << what;
+        ASSERT_GT(all.out.size(), c.limit) << what;
+        EXPECT_EQ(got.signal, 0) << what;
+        EXPECT_EQ(got.status, 1) << what;
+        EXPECT_EQ(got.err, name + ": write error: File too large\n") << what;
+        EXPECT_LE(got.out.size(), c.limit) << what;
+        EXPECT_EQ(got.out, all.out.substr(0, got.out.size())) << what;
+    }
+}
+
 // stacker leaves a file's offset just past the pair that ended the list,
 // as flipper leaves it past the last number.
 TEST(offset, stacker_leaves_the_rest_for_the_next_reader)

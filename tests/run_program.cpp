@@ -34,6 +34,21 @@ void make_pipe(int fds[2])
         fail("pipe2");
 }
 
+std::string file_contents(int fd)
+{
+    std::string text;
+    char buffer[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = pread(fd, buffer, sizeof buffer, at);
+        if (n < 0)
+            fail("pread");
+        if (n == 0)
+            return text;
+        text.append(buffer, static_cast<std::size_t>(n));
+        at += n;
+    }
+}
+
 int input_file(const std::string& input)
 {
     char name[] = "/tmp/run_program.XXXXXX";
@@ -67,7 +82,7 @@ pid_t start_child(char* const* argv, const run_options& o, int in_fd, int out_fd
     if (o.out == stdout_kind::closed)
         posix_spawn_file_actions_addclose(&actions, 1);
     else
-        posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+        posix_spawn_file_actions_adddup2(&actions, o.out == stdout_kind::same_as_input ? in_fd : out_fd, 1);
     posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
     // The test ignores SIGPIPE; the program must get it as a user's would.
     sigset_t defaults;
@@ -108,12 +123,14 @@ run_result run_program(const std::string& path, const std::string& input,
     // program; under a cross build the program runs in the emulator
     // EMULATOR names.
     std::vector<std::string> words;
-    if (o.address_space != 0 || o.stack != 0) {
+    if (o.address_space != 0 || o.stack != 0 || o.file_size != 0) {
         words.emplace_back("prlimit");
         if (o.address_space != 0)
             words.push_back("--as=" + std::to_string(o.address_space));
         if (o.stack != 0)
             words.push_back("--stack=" + std::to_string(o.stack));
+        if (o.file_size != 0)
+            words.push_back("--fsize=" + std::to_string(o.file_size));
         words.emplace_back("--");
     }
     const std::string_view emulator = EMULATOR;
@@ -177,21 +194,35 @@ run_result run_program(const std::string& path, const std::string& input,
             fail("socketpair");
         out_fd = out_pipe[1];
         break;
+    case stdout_kind::file:
+        out_fd = input_file("");
+        break;
+    case stdout_kind::same_as_input:
+        break;
     }
     make_pipe(err_pipe);
+    if (o.stderr_full) {
+        fcntl(err_pipe[1], F_SETFL, fcntl(err_pipe[1], F_GETFL) | O_NONBLOCK);
+        const std::string filler(4096, '.');
+        while (write(err_pipe[1], filler.data(), filler.size()) > 0) {
+        }
+        if (errno != EAGAIN)
+            fail("filling standard error");
+    }
     if (o.nonblocking)
         for (int fd : {in_fd, out_fd})
             if (fd >= 0)
                 fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 
     const pid_t pid = start_child(argv.data(), o, in_fd, out_fd, err_pipe[1]);
-    if (o.nonblocking)
+    if (o.nonblocking || o.stderr_full)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
     // A file stays open here, to tell where the child left its offset.
     if (in_fd >= 0 && o.in != stdin_kind::file)
         close(in_fd);
-    if (out_fd >= 0)
+    const int out_file = o.out == stdout_kind::file ? out_fd : -1;
+    if (out_fd >= 0 && out_file < 0)
         close(out_fd);
     close(err_pipe[1]);
 
@@ -288,8 +319,16 @@ run_result run_program(const std::string& path, const std::string& input,
             fail("waitpid");
     if (o.in == stdin_kind::file) {
         result.offset = lseek(in_fd, 0, SEEK_CUR);
+        result.file = file_contents(in_fd);
         close(in_fd);
     }
+    if (out_file >= 0) {
+        result.out = file_contents(out_file);
+        close(out_file);
+    }
+    // What filled standard error came out before anything the child wrote.
+    if (o.stderr_full)
+        result.err.erase(0, result.err.find_first_not_of('.'));
     if (WIFEXITED(wstatus))
         result.status = WEXITSTATUS(wstatus);
     else if (WIFSIGNALED(wstatus))

@@ -12,8 +12,11 @@
 // what is on the line so far, or 0 at the start of a line.
 enum class stdin_kind { pipe, file, directory, closed, terminal };
 // A seqpacket socket keeps each write as one message, so the messages
-// show how the output was cut into writes.
-enum class stdout_kind { pipe, dev_full, closed, seqpacket };
+// show how the output was cut into writes.  A file's bytes are read back
+// when the child has exited; with same_as_input, standard output is a
+// copy of the input file's descriptor (flipper 0<>f 1>&0), one open file
+// description for both, and the file's bytes are read back whole.
+enum class stdout_kind { pipe, dev_full, closed, seqpacket, file, same_as_input };
 
 struct run_options {
     stdin_kind in = stdin_kind::pipe;
@@ -24,14 +27,20 @@ struct run_options {
     // Leave the write end of the input pipe open until the child exits,
     // as a terminal would, so a child that waits for more input hangs.
     bool keep_stdin_open = false;
-    // RLIMIT_AS and RLIMIT_STACK for the child; 0 leaves each as it is.
+    // RLIMIT_AS, RLIMIT_STACK and RLIMIT_FSIZE for the child; 0 leaves
+    // each as it is.
     rlim_t address_space = 0;
     rlim_t stack = 0;
+    rlim_t file_size = 0;
     // Standard input and output pipes set non-blocking, as a careless
     // parent may leave them, with nothing written to the one or read
     // from the other for the first tenth of a second: the child meets
     // an empty input and a full output.
     bool nonblocking = false;
+    // Standard error a pipe that is full when the child starts and set
+    // non-blocking, drained only after a tenth of a second: the child's
+    // message must wait for room.  What filled it is not in err.
+    bool stderr_full = false;
     // Kill the child after this many seconds; 0 waits for ever.
     int timeout_seconds = 0;
 };
@@ -44,6 +53,7 @@ struct run_result {
     bool timed_out = false;
     std::vector<std::string> messages;  // standard output's, for a seqpacket
     long long offset = -1;  // standard input a file: its offset after the child exits
+    std::string file;       // and its bytes then
 };
 
 run_result run_program(const std::string& path, const std::string& input,
