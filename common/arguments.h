@@ -20,8 +20,10 @@
 
 namespace smalltools {
 
-// The most bytes of an unexpected argument a refusal shows.
+// The most bytes of an unexpected argument a refusal shows: escaped, and
+// with the program's name and usage, well within one line's room.
 inline constexpr std::size_t argument_shown = 64;
+static_assert(argument_shown * shown_byte_room + sizeof "..." + 384 <= line_room);
 
 struct program_usage {
     const char* name;
@@ -81,8 +83,8 @@ inline arguments_answer answer_arguments(int argc, char** argv, const program_us
         }
         used += shown_byte(static_cast<unsigned char>(unexpected[i]), shown + used);
     }
-    std::fprintf(err, "%s: unexpected argument \"%.*s\"; it %s, as in: %s; try '%s --help'\n",
-                 u.name, static_cast<int>(used), shown, u.how, u.example, u.name);
+    say_line(err, "%s: unexpected argument \"%.*s\"; it %s, as in: %s; try '%s --help'\n",
+             u.name, static_cast<int>(used), shown, u.how, u.example, u.name);
     return {true, 1};
 }
 

@@ -10,6 +10,7 @@
 #include "int_format.h"
 #include "int_scan.h"
 #include "output.h"
+#include "report.h"
 #include "shown.h"
 #include "storage.h"
 
@@ -32,6 +33,8 @@ struct message {
     std::size_t length = 0;
 };
 static_assert(message::room > 3 * 20 + shown_byte_room * token_shown + 5 + 80);
+// The line that says it: the name, the message and the system's reason.
+static_assert(sizeof program + message::room + 256 <= line_room);
 
 // Reads the count; on failure returns what the message says of it, else
 // an empty text.

@@ -691,6 +691,43 @@ TEST(nonblocking, a_late_writer_and_a_slow_reader)
     }
 }
 
+// A standard error left non-blocking and full when the program starts,
+// read only a tenth of a second later: the one line waits for room and
+// comes whole, whatever the failure and whichever path says it.
+TEST(nonblocking, a_full_standard_error_and_a_late_reader)
+{
+    struct case_ {
+        const char* program;
+        std::string input;
+        stdin_kind in;
+        stdout_kind out;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::string numbers = "300001" + numbers_text(300000);
+    for (const case_& c :
+         {case_{STACKER, "", stdin_kind::directory, stdout_kind::pipe, {},
+                "stacker: read error on standard input: Is a directory\n"},
+          case_{FLIPPER, "abc", stdin_kind::pipe, stdout_kind::pipe, {},
+                "flipper: expected a count of numbers, found \"a\" at byte 0\n"},
+          case_{FLIPPER, numbers, stdin_kind::file, stdout_kind::pipe, {},
+                "flipper: expected 300001 numbers, read 300000: the input ended\n"},
+          case_{PROBE, "", stdin_kind::pipe, stdout_kind::dev_full, {},
+                "probe: write error: No space left on device\n"},
+          case_{FLIPPER, "", stdin_kind::pipe, stdout_kind::pipe, {"x"},
+                "flipper: unexpected argument \"x\"; it reads standard input, as in: flipper < "
+                "nums.txt; try 'flipper --help'\n"}}) {
+        run_options options;
+        options.in = c.in;
+        options.out = c.out;
+        options.stderr_full = true;
+        const run_result got = run_program(c.program, c.input, options, c.args);
+        EXPECT_EQ(got.signal, 0) << c.err;
+        EXPECT_EQ(got.status, 1) << c.err;
+        EXPECT_EQ(got.err, c.err);
+    }
+}
+
 TEST(interactive, flipper_answers_after_the_last_number)
 {
     run_options options;
