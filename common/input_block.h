@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "io.h"
+#include "output.h"
 
 namespace smalltools {
 
@@ -187,6 +188,39 @@ inline bool give_back_unread(const int_source& source, lseek_function lseek_call
         !S_ISREG(about.st_mode))
         return true;
     return lseek_call(source.fd, -unread, SEEK_CUR) >= 0;
+}
+
+// Whether out is a copy of in, one open file description of a regular
+// file for both, so that the one offset moves with every read and every
+// write; with separate descriptions of the same file (<f >>f) each has
+// its own.  Told by moving in's offset and looking at out's, then
+// moving it back.
+inline bool shares_offset(int in, int out)
+{
+    struct stat a, b;
+    if (fstat(in, &a) != 0 || fstat(out, &b) != 0 || !S_ISREG(a.st_mode) ||
+        a.st_dev != b.st_dev || a.st_ino != b.st_ino)
+        return false;
+    const off_t at = lseek(in, 0, SEEK_CUR);
+    if (at < 0 || lseek(out, 0, SEEK_CUR) != at || lseek(in, at + 1, SEEK_SET) != at + 1)
+        return false;
+    const bool shared = lseek(out, 0, SEEK_CUR) == at + 1;
+    return lseek(in, at, SEEK_SET) == at && shared;
+}
+
+// For a run that has read all it needs and is about to write.  Where the
+// output shares the input's offset, that offset is moved to the end of
+// the file, so that the output goes after the whole input and overwrites
+// none of it, as a program that read everything first would leave it;
+// the bytes read but not consumed are then given up, not given back, so
+// that nothing seeks back over the output.  False, with errno, if the
+// offset could not be moved.
+inline bool begin_output(const output& out, int_source& in)
+{
+    if (!out.after_input)
+        return true;
+    in.next = in.end;
+    return lseek(out.fd, 0, SEEK_END) >= 0;
 }
 
 // How many bytes of the input have been consumed.

@@ -18,6 +18,9 @@ struct output {
     // The system call that writes; a test puts its own here to have the
     // descriptor fail once and then work, or take less than it is given.
     write_function write_call = ::write;
+    // fd is standard input's own open file description, offset and all
+    // (flipper 0<>f 1>&0): the output goes after the whole of the input.
+    bool after_input = false;
 };
 
 // For main, before anything is written: a write past the file-size limit

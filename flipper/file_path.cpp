@@ -79,7 +79,9 @@ int stream_path_over(int fd, off_t start, const output& out, std::FILE* err,
         return report_failure(err, program, "out of memory");
     source_from_fd(*in, fd);
     in->read_call = options.read_call;
-    int status = stream_path_run(*in, out, err);
+    output to = out;
+    to.after_input = start >= 0 && shares_offset(fd, out.fd);
+    int status = stream_path_run(*in, to, err);
     if (start >= 0) {
         const bool left = in->error != 0 ? options.lseek_call(fd, start, SEEK_SET) >= 0
                                          : give_back_unread(*in, options.lseek_call);
@@ -99,7 +101,8 @@ int flipper_run(int fd, const output& out, std::FILE* err,
     const bool regular = fstat(fd, &about) == 0 && S_ISREG(about.st_mode) &&
                          (start = options.lseek_call(fd, 0, SEEK_CUR)) >= 0;
     // Output into the very file would overwrite bytes the second pass has
-    // yet to read; the stream path reads all it needs before it writes.
+    // yet to read; the stream path reads all it needs before it writes,
+    // and puts it after the whole input where the two share an offset.
     struct stat written;
     const bool into_itself = regular && fstat(out.fd, &written) == 0 &&
                              written.st_dev == about.st_dev && written.st_ino == about.st_ino;

@@ -226,6 +226,8 @@ int stream_path_run(int_source& in, const output& out, std::FILE* err, const sto
     if (!piece)
         return report_failure(err, program, "out of memory");
 
+    if (!begin_output(out, in))
+        return report_failure(err, program, "seek error on standard input", errno);
     revers(read, mass.data);
     if (!write_numbers(out, mass.data, read, piece.get(), piece_size))
         return report_failure(err, program, "write error", errno);

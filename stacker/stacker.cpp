@@ -227,6 +227,9 @@ int stacker_run_input(int_source& in, const output& out, std::FILE* err, realloc
     if (height == 0)
         return report_failure(err, program, "out of memory");
 
+    if (!begin_output(out, in))
+        return report_failure(err, program, "seek error on standard input", errno);
+
     // The weight, '-', the strength from at most decimal_room bytes on,
     // and the line end; and the height's at most 20 digits.
     char line[2 * decimal_room + 2];
@@ -251,7 +254,9 @@ int stacker_run(int fd, const output& out, std::FILE* err, lseek_function lseek_
 {
     static int_source in;  // the block is 64 KiB: kept off the stack
     source_from_fd(in, fd);
-    int status = stacker_run_input(in, out, err);
+    output to = out;
+    to.after_input = shares_offset(fd, out.fd);
+    int status = stacker_run_input(in, to, err);
     // After a read error nothing of the input is known to be consumed.
     if (in.error == 0 && !give_back_unread(in, lseek_call) && status == 0)
         status = report_failure(err, program, "seek error on standard input", errno);

@@ -465,6 +465,39 @@ TEST(offset, stacker_leaves_the_rest_for_the_next_reader)
     EXPECT_EQ(ended.offset, 8);
 }
 
+// One open file description for both standard input and output
+// (flipper 0<>f 1>&0): the input is left whole, the output goes after
+// it, and the offset is left at the output's end; where nothing is
+// written, the offset is left as for any file.  A file smaller than a
+// block and one of several MiB, which the file path would take.
+TEST(offset, one_descriptor_for_both)
+{
+    struct case_ {
+        const char* program;
+        std::string input;
+        std::string out;
+        long long offset;  // -1: the end of the file
+    };
+    std::string large = "3 1 2 3 ", men = "3 1 2 3 0 0 ";
+    while (large.size() < (std::size_t{3} << 20))
+        large += "7 ";
+    men += large.substr(8, std::size_t{1} << 20);
+    for (const case_& c : {case_{FLIPPER, "3 1 2 3 rest\n", "3 2 1 ", -1},
+                           case_{FLIPPER, large, "3 2 1 ", -1},
+                           case_{STACKER, "3 4 1 2 0 0 and the rest\n", "1-2\n3-4\n2", -1},
+                           case_{STACKER, men, "2-3\n3-1\n1", -1},
+                           case_{FLIPPER, "2 1 x 5", "", 4}}) {
+        run_options options;
+        options.in = stdin_kind::file;
+        options.out = stdout_kind::same_as_input;
+        const run_result got = run_program(c.program, c.input, options);
+        const std::string what = std::string(c.program) + " on " + c.input.substr(0, 20);
+        EXPECT_EQ(got.signal, 0) << what;
+        EXPECT_TRUE(got.file == c.input + c.out) << what << ": " << got.file.size() << " bytes";
+        EXPECT_EQ(got.offset, c.offset < 0 ? length(got.file) : c.offset) << what;
+    }
+}
+
 // On the stream path too a file's offset is left just past the last byte
 // read, and not where the last block read ended.
 TEST(offset, short_file_left_past_the_last_number)
