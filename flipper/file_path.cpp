@@ -23,6 +23,15 @@ static_assert(sizeof(off_t) == 8, "build with _FILE_OFFSET_BITS=64");
 
 namespace {
 
+// Room the C library takes from the heap for each thread it starts, and
+// keeps when the thread is joined: glibc's table of the thread's TLS
+// blocks, 16 bytes for each of the program's TLS modules and 16 more
+// (about 300 bytes with two modules), which the main thread frees into
+// a per-thread cache of its own that never goes back to the heap.  Room
+// for 32 modules a worker.
+inline constexpr std::size_t room_per_thread = 512;
+inline constexpr std::size_t thread_room = room_per_thread * most_workers;
+
 unsigned usable_cpus()
 {
     cpu_set_t set;
@@ -96,6 +105,13 @@ int stream_path_over(int fd, off_t start, const output& out, std::FILE* err,
 int flipper_run(int fd, const output& out, std::FILE* err,
                            const file_options& options)
 {
+    // Every run holds thread_room from the heap while the stream path
+    // runs; the file path hands it to the C library for its threads'
+    // bookkeeping, which then stays in the same room.  So the stream
+    // path finds the heap as it would had no thread been started, and a
+    // file succeeds wherever the same bytes through a pipe do.  Where the
+    // room cannot be had, the file path is not tried.
+    std::unique_ptr<void, decltype(&std::free)> room(std::malloc(thread_room), std::free);
     struct stat about;
     off_t start = -1;
     const bool regular = fstat(fd, &about) == 0 && S_ISREG(about.st_mode) &&
@@ -108,12 +124,13 @@ int flipper_run(int fd, const output& out, std::FILE* err,
                              written.st_dev == about.st_dev && written.st_ino == about.st_ino;
     // A file that says it has no bytes (as those under /proc do) may still
     // have some: only reading it to its end tells.
-    if (regular && !into_itself && about.st_size > start &&
+    if (room && regular && !into_itself && about.st_size > start &&
         static_cast<std::uint64_t>(about.st_size - start) >= options.smallest) {
         const unsigned cpus = options.cpus != 0 ? options.cpus : usable_cpus();
         const unsigned workers =
             options.workers != 0 ? options.workers : std::min(cpus, most_workers);
         if (workers >= 2) {
+            room.reset();
             run_allocations memory{options.failing_allocation};
             file_outcome o = run_in_ranges(fd, static_cast<std::uint64_t>(start),
                                            static_cast<std::uint64_t>(about.st_size), workers,

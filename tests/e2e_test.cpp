@@ -964,6 +964,45 @@ INSTANTIATE_TEST_SUITE_P(
                                 }()}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// At the least address space under which a pipe of the same bytes
+// succeeds, found in 4 KiB steps, a file succeeds with 2, 4 and 8
+// workers: a count met in the first pass, with too little room for the
+// second, so that the file path gives up after its threads have run and
+// leaves the input to the stream path with all the room a fresh run has.
+// What the threads could leave behind is less than a page, so the heap
+// is shifted by an eighth of a page at a time to have it cross one.
+TEST(limits, a_file_at_the_least_room_a_pipe_needs)
+{
+    if (under_emulator)
+        GTEST_SKIP() << "an emulator's own address space does not fit such a limit";
+    const std::string input = "250000" + numbers_text(1000000);
+    for (const char* shift : {"1", "512", "1024", "1536", "2048", "2560", "3072", "3584"}) {
+        run_options options;
+        const auto pipe_succeeds = [&](rlim_t limit) {
+            options.address_space = limit;
+            return run_program(FLIPPER_WORKERS, input, options, {"0", shift}).status == 0;
+        };
+        rlim_t fails = 4 * mib, succeeds = 32 * mib;
+        ASSERT_TRUE(pipe_succeeds(succeeds));
+        ASSERT_FALSE(pipe_succeeds(fails));
+        while (succeeds - fails > 4 * kib) {
+            const rlim_t middle = (fails + succeeds) / 2 / (4 * kib) * (4 * kib);
+            (pipe_succeeds(middle) ? succeeds : fails) = middle;
+        }
+        options.address_space = succeeds;
+        const run_result pipe = run_program(FLIPPER_WORKERS, input, options, {"0", shift});
+        options.in = stdin_kind::file;
+        for (const char* workers : {"2", "4", "8"}) {
+            const run_result file = run_program(FLIPPER_WORKERS, input, options, {workers, shift});
+            const std::string what = std::string(workers) + " workers at " +
+                                     std::to_string(succeeds / kib) + " KiB, the heap shifted by " +
+                                     shift;
+            EXPECT_EQ(file.status, 0) << what << ": " << file.err;
+            EXPECT_TRUE(file.out == pipe.out) << what;
+        }
+    }
+}
+
 // From the least address space a program starts in (found with
 // --version: the dynamic loader, or a static program's start-up, fails
 // below it before the program's first instruction) to 2 MiB above it,
