@@ -463,6 +463,12 @@ TEST(offset, stacker_leaves_the_rest_for_the_next_reader)
     EXPECT_EQ(got.offset, 11);
     const run_result ended = run_program(STACKER, "3 4 1 2\n", options);
     EXPECT_EQ(ended.offset, 8);
+    // Nothing of the file is used: the offset goes back to its start.
+    const run_result unused = run_program(STACKER, "abc", options);
+    EXPECT_EQ(unused.out, "1");
+    EXPECT_EQ(unused.err, "");
+    EXPECT_EQ(unused.status, 0);
+    EXPECT_EQ(unused.offset, 0);
 }
 
 // One open file description for both standard input and output
