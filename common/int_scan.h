@@ -18,7 +18,3 @@
 #include "scan_count.h"
 #include "scan_many.h"
 #include "scan_one.h"
-
-namespace smalltools {
-
-}  // namespace smalltools

@@ -78,7 +78,7 @@ file_outcome run_in_ranges(int fd, std::uint64_t start, std::uint64_t size, unsi
 // Gives back to the file what the stream path read but did not consume;
 // after a read error, all of it.
 int stream_path_over(int fd, off_t start, const output& out, std::FILE* err,
-               const file_options& options)
+                     const file_options& options)
 {
     // From malloc, which fails by returning nothing: an allocation that
     // throws needs memory for the exception too.
@@ -103,7 +103,7 @@ int stream_path_over(int fd, off_t start, const output& out, std::FILE* err,
 }  // namespace
 
 int flipper_run(int fd, const output& out, std::FILE* err,
-                           const file_options& options)
+                const file_options& options)
 {
     // Every run holds thread_room from the heap while the stream path
     // runs; the file path hands it to the C library for its threads'

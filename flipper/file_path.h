@@ -20,8 +20,6 @@
 
 namespace flipper {
 
-using namespace smalltools;
-
 // More workers than this cost memory and gain nothing: the writer, which
 // copies every byte into the page cache alone, is the limit by then.
 inline constexpr unsigned most_workers = 8;
@@ -50,16 +48,16 @@ struct file_options {
     // file path), move its offset and start a thread, and the
     // allocation of the file path's memory that fails (counted from 1;
     // 0 for none).
-    read_function read_call = ::read;
-    pread_function pread_call = ::pread;
-    lseek_function lseek_call = ::lseek;
+    smalltools::read_function read_call = ::read;
+    smalltools::pread_function pread_call = ::pread;
+    smalltools::lseek_function lseek_call = ::lseek;
     int (*start_thread)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) =
         ::pthread_create;
     unsigned failing_allocation = 0;
 };
 
 // The whole program over descriptor fd; returns the exit status.
-int flipper_run(int fd, const output& out, std::FILE* err,
-                           const file_options& options = {});
+int flipper_run(int fd, const smalltools::output& out, std::FILE* err,
+                const file_options& options = {});
 
 }  // namespace flipper

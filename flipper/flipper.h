@@ -16,8 +16,6 @@
 
 namespace flipper {
 
-using namespace smalltools;
-
 inline constexpr char program[] = "flipper";
 
 // Reverses the first number elements of mass in place; returns 0.
@@ -32,24 +30,26 @@ struct message {
     char text[room] = {};
     std::size_t length = 0;
 };
-static_assert(message::room > 3 * 20 + shown_byte_room * token_shown + 5 + 80);
+static_assert(message::room >
+              3 * 20 + smalltools::shown_byte_room * smalltools::token_shown + 5 + 80);
 // The line that says it: the name, the message and the system's reason.
-static_assert(sizeof program + message::room + 256 <= line_room);
+static_assert(sizeof program + message::room + 256 <= smalltools::line_room);
 
 // Reads the count; on failure returns what the message says of it, else
 // an empty text.
-message count_problem(int_source& in, std::uint64_t& number);
+message count_problem(smalltools::int_source& in, std::uint64_t& number);
 
 
 // Reports that only read of number numbers could be read, the scan of the
 // next having ended with status (error is its errno, token what it saw,
 // counted from where flipper began to read); returns 1.
 int report_short_input(std::FILE* err, std::uint64_t number, std::uint64_t read,
-                       scan_status status, int error, const token_seen& token);
+                       smalltools::scan_status status, int error,
+                       const smalltools::token_seen& token);
 
 // The whole program over an input and an output; returns the exit status.
 // This is the stream path: the input is read once, front to back.
-int stream_path_run(int_source& in, const output& out, std::FILE* err,
-                const storage_steps& steps = {});
+int stream_path_run(smalltools::int_source& in, const smalltools::output& out, std::FILE* err,
+                    const storage_steps& steps = {});
 
 }  // namespace flipper

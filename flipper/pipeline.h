@@ -20,8 +20,6 @@
 
 namespace flipper {
 
-using namespace smalltools;
-
 // Ranges counted ahead of the one being combined, and texts made ahead of
 // the one being written, for each worker.  Pass 1 keeps a few numbers a
 // range; pass 2 a text of about a range's size, so the texts in flight
@@ -90,7 +88,8 @@ inline constexpr char changed_message[] = "the input changed while it was read";
 // number numbers the count asked for; start is where flipper began to
 // read, which messages count from.  The main thread reads through own.
 file_outcome run_pipeline(const layout& file, std::uint64_t start, std::uint64_t number,
-                          unsigned workers, int_source& own, const output& out, std::FILE* err,
+                          unsigned workers, smalltools::int_source& own,
+                          const smalltools::output& out, std::FILE* err,
                           const file_options& options, run_allocations& memory);
 
 }  // namespace flipper

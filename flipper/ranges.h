@@ -15,8 +15,6 @@
 
 namespace flipper {
 
-using namespace smalltools;
-
 // A range holds about this many bytes at most; options ask for fewer.
 // Bounds: a range's text takes reversed_room bytes for at most
 // most_in_range(range_size) numbers, which must fit a 32-bit size_t.
@@ -34,14 +32,15 @@ constexpr std::uint64_t most_in_range(std::uint64_t range_size)
 {
     return range_size + 2;
 }
-static_assert(most_in_range(largest_range) <= (SIZE_MAX / 2 - reversed_margin) / number_room,
+static_assert(most_in_range(largest_range) <=
+              (SIZE_MAX / 2 - smalltools::reversed_margin) / smalltools::number_room,
               "a range's text must fit a size_t with room to spare");
 
 // A search for a cut reads this many bytes first, and twice as many each
 // time after, up to a block: the white space it looks for is usually a
 // few bytes away.
 inline constexpr std::size_t first_look = 256;
-static_assert(first_look <= int_source::block_size);
+static_assert(first_look <= smalltools::int_source::block_size);
 
 // Where the ranges lie.  Range i is meant to start at first + i *
 // range_size (its nominal start); its cut is the first white space at or
@@ -59,7 +58,7 @@ struct layout {
     std::uint64_t size;   // the file's size when the run began
     std::uint64_t range_size;
     std::uint64_t ranges;
-    pread_function pread_call;
+    smalltools::pread_function pread_call;
 
     std::uint64_t nominal(std::uint64_t i) const
     {
@@ -73,17 +72,18 @@ struct range_count {
     bool empty = false;                // no white space before the next nominal start
     std::uint64_t count = 0;           // its numbers, up to its first failure
     std::uint64_t stop = 0;            // just past what its scan consumed
-    scan_status status = scan_status::end;
+    smalltools::scan_status status = smalltools::scan_status::end;
     int error = 0;          // a read failed: its errno
     bool lost = false;      // and its start could not be found
     bool shrunk = false;    // the file ended before the range or its cut did
     bool too_long = false;  // no white space in the next range: its end is further
-    token_seen token{};     // what its failing scan saw, at an offset in the file
+    smalltools::token_seen token{};  // what its failing scan saw, at an offset in the file
 };
 
 // Finds range i's cuts and counts its numbers, up to its end or its first
 // failure, reading through source (the calling thread's own).
-void count_range(const layout& file, std::uint64_t i, int_source& source, range_count& r);
+void count_range(const layout& file, std::uint64_t i, smalltools::int_source& source,
+                 range_count& r);
 
 // A range as pass 2 makes its text: its bytes and how many of its
 // numbers go out.  Every range but the one that holds the count's last
@@ -126,7 +126,8 @@ enum class text_result { made, changed, read_error };
 // The end of pass 1, for the range that holds the count's last number:
 // reads the range up to that number, through source, and sets last_end
 // just past it; changed if the range no longer holds that many numbers.
-text_result find_last_end(const layout& file, range_plan& range, int_source& source, int& error);
+text_result find_last_end(const layout& file, range_plan& range, smalltools::int_source& source,
+                          int& error);
 
 // Reads the planned range's numbers anew and writes their text in
 // reverse order in room (reversed_room(range.count) bytes), setting
@@ -139,8 +140,8 @@ text_result find_last_end(const layout& file, range_plan& range, int_source& sou
 // one CPU would read it, and that number must end where pass 1 found it
 // ending: whatever follows, changed or gone, is not looked at.  stop is
 // set just past the count's last number in the range.
-text_result make_text(const layout& file, const range_plan& range, int_source& source,
-                      char* room, const char*& text, std::size_t& length, std::uint64_t& stop,
-                      int& error);
+text_result make_text(const layout& file, const range_plan& range,
+                      smalltools::int_source& source, char* room, const char*& text,
+                      std::size_t& length, std::uint64_t& stop, int& error);
 
 }  // namespace flipper

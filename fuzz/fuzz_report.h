@@ -9,8 +9,6 @@
 
 #include "capture.h"
 
-using namespace smalltools;
-
 // The bytes as a C string literal would show them.
 inline std::string quoted_bytes(const std::string& text)
 {

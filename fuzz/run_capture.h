@@ -7,12 +7,11 @@
 #include "capture.h"
 #include "int_scan.h"
 
-using namespace smalltools;
-
 template <typename Run>
 captured run_captured(Run run, const std::string& input, std::size_t piece)
 {
-    static int_source source;
-    source_from_memory(source, input.data(), input.size(), piece);
-    return capture([&](const output& out, std::FILE* err) { return run(source, out, err); });
+    static smalltools::int_source source;
+    smalltools::source_from_memory(source, input.data(), input.size(), piece);
+    return capture(
+        [&](const smalltools::output& out, std::FILE* err) { return run(source, out, err); });
 }

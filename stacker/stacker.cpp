@@ -211,7 +211,8 @@ std::size_t build_a_tower(std::span<const man> vman, reallocate_function realloc
     return counter;
 }
 
-int stacker_run_input(int_source& in, const output& out, std::FILE* err, reallocate_function reallocate)
+int stacker_run_input(int_source& in, const output& out, std::FILE* err,
+                      reallocate_function reallocate)
 {
     man_list list(reallocate);
     bool out_of_memory = false;

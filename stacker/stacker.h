@@ -11,8 +11,6 @@
 
 namespace stacker {
 
-using namespace smalltools;
-
 struct man {
     std::int32_t weight;
     std::int32_t strength;
@@ -32,13 +30,13 @@ std::size_t build_a_tower(std::span<const man> vman,
                           reallocate_function reallocate = std::realloc);
 
 // The whole program over an input and an output; returns the exit status.
-int stacker_run_input(int_source& in, const output& out, std::FILE* err,
-                reallocate_function reallocate = std::realloc);
+int stacker_run_input(smalltools::int_source& in, const smalltools::output& out,
+                      std::FILE* err, reallocate_function reallocate = std::realloc);
 
 // stacker over descriptor fd, leaving a regular file's offset just past
 // the last byte read, so that the next reader gets the rest, as head(1)
 // leaves it; returns the exit status.
-int stacker_run(int fd, const output& out, std::FILE* err,
-                           lseek_function lseek_call = ::lseek);
+int stacker_run(int fd, const smalltools::output& out, std::FILE* err,
+                smalltools::lseek_function lseek_call = ::lseek);
 
 }  // namespace stacker

@@ -11,8 +11,6 @@
 
 #include "int_scan.h"
 
-using namespace smalltools;
-
 // Makes every later read of fd fail with EBADF: fd becomes a descriptor
 // open only for writing.  (A closed one could be reused by the test's
 // next open.)
@@ -23,14 +21,14 @@ inline void make_unreadable(int fd)
     close(write_only);
 }
 
-inline void source_failing_after(int_source& source, const char* text)
+inline void source_failing_after(smalltools::int_source& source, const char* text)
 {
     const int fd = memfd_create("failing_source", 0);
     ASSERT_GE(fd, 0);
     const auto size = static_cast<ssize_t>(std::strlen(text));
     ASSERT_EQ(write(fd, text, static_cast<std::size_t>(size)), size);
     ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
-    source_from_fd(source, fd);
-    ASSERT_TRUE(refill(source));
+    smalltools::source_from_fd(source, fd);
+    ASSERT_TRUE(smalltools::refill(source));
     make_unreadable(fd);
 }

@@ -15,9 +15,6 @@
 #include "file_path.h"
 #include "flipper.h"
 
-using namespace smalltools;
-using namespace flipper;
-
 struct file_run {
     captured got;
     long long offset;
@@ -36,13 +33,14 @@ inline int input_file(const std::string& input, std::size_t skip = 0)
 }
 
 // The whole program over fd, files of any size taking the file path.
-inline file_run run_file(int fd, file_options options, write_function write_call = nullptr)
+inline file_run run_file(int fd, flipper::file_options options,
+                         smalltools::write_function write_call = nullptr)
 {
     options.smallest = 0;
     file_run r;
     r.got = capture(
-        [&](const output& out, std::FILE* err) {
-            return flipper_run(fd, out, err, options);
+        [&](const smalltools::output& out, std::FILE* err) {
+            return flipper::flipper_run(fd, out, err, options);
         },
         write_call);
     r.offset = lseek(fd, 0, SEEK_CUR);
@@ -53,7 +51,7 @@ inline file_run run_file(const std::string& input, std::size_t range_size, unsig
                          std::size_t skip = 0)
 {
     const int fd = input_file(input, skip);
-    file_options options;
+    flipper::file_options options;
     options.range_size = range_size;
     options.workers = workers;
     file_run r = run_file(fd, options);
@@ -65,12 +63,14 @@ inline file_run run_file(const std::string& input, std::size_t range_size, unsig
 // The stream path over input in memory; the offset is what it consumed.
 inline file_run run_stream(const std::string& input)
 {
-    static int_source source;
-    source_from_memory(source, input.data(), input.size());
+    static smalltools::int_source source;
+    smalltools::source_from_memory(source, input.data(), input.size());
     file_run r;
     r.got = capture(
-        [&](const output& out, std::FILE* err) { return stream_path_run(source, out, err); });
-    r.offset = static_cast<long long>(consumed(source));
+        [&](const smalltools::output& out, std::FILE* err) {
+            return flipper::stream_path_run(source, out, err);
+        });
+    r.offset = static_cast<long long>(smalltools::consumed(source));
     return r;
 }
 

@@ -10,8 +10,6 @@
 
 #include "output.h"
 
-using namespace smalltools;
-
 struct captured {
     int status;
     std::string out, err;
@@ -19,8 +17,8 @@ struct captured {
 
 // The output is a descriptor; write_call, if given, writes in place of
 // write(2).
-captured capture(const std::function<int(const output&, std::FILE*)>& run,
-                 write_function write_call = nullptr);
+captured capture(const std::function<int(const smalltools::output&, std::FILE*)>& run,
+                 smalltools::write_function write_call = nullptr);
 
 // A write(2) that goes wrong once: the call numbered at (from 1) after
 // plan_write_fault fails with EIO, writes only half of what it is given

@@ -8,8 +8,6 @@
 
 #include "int_scan.h"
 
-using namespace smalltools;
-
 struct reference_token {
     enum { ok, end, not_number, too_small, too_large } kind;
     long long value;
@@ -23,4 +21,4 @@ template <typename T>
 reference_token reference_scan(const std::string& text, std::size_t from);
 
 // Whether a scan's status is the one the reference gives.
-bool agrees(scan_status status, const reference_token& expected);
+bool agrees(smalltools::scan_status status, const reference_token& expected);

@@ -10,10 +10,7 @@
 
 #include "stacker.h"
 
-using namespace smalltools;
-using namespace stacker;
-
-inline std::size_t build_a_tower_literal(const std::vector<man>& vman)
+inline std::size_t build_a_tower_literal(const std::vector<stacker::man>& vman)
 {
     std::size_t counter = 1;
     std::int64_t weight = 0;
@@ -23,7 +20,7 @@ inline std::size_t build_a_tower_literal(const std::vector<man>& vman)
     const auto n = static_cast<std::ptrdiff_t>(vman.size());
     if (n <= 1)
         return 1;
-    man current_man = vman[n - 1];
+    stacker::man current_man = vman[n - 1];
     current_index = n - 1;
     auto fits = [&](std::ptrdiff_t p) {
         return vman[p].weight + weight <= current_man.strength && p < current_index;
@@ -50,9 +47,9 @@ inline std::size_t build_a_tower_literal(const std::vector<man>& vman)
 // A list on which every pass stops one short of its limit, so there are
 // about n/2 passes: all weights 1 make the fit sum at p equal p + 1, and
 // strength i - 1 at index i stops a pass tested against man i at i.
-inline std::vector<man> many_pass_list(std::size_t n)
+inline std::vector<stacker::man> many_pass_list(std::size_t n)
 {
-    std::vector<man> vman(n);
+    std::vector<stacker::man> vman(n);
     for (std::size_t i = 0; i < n; ++i)
         vman[i] = {1, static_cast<std::int32_t>(i) - 1};
     return vman;
