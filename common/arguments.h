@@ -66,7 +66,7 @@ inline arguments_answer answer_arguments(int argc, char** argv, const program_us
     if (length >= 0) {
         const auto size = std::min(static_cast<std::size_t>(length), sizeof text - 1);
         if (!write_all(out, text, size))
-            return {true, report_failure(err, u.name, "write error", errno)};
+            return {true, report_failure(err, u.name, write_error_text, errno)};
         return {true, close_output(out.fd, err, u.name)};
     }
     // The first argument out of place: after --help or --version, the

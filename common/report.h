@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "messages.h"
 #include "output.h"
 
 namespace smalltools {
@@ -63,7 +64,7 @@ inline int report_failure(std::FILE* err, const char* program,
 inline int close_output(int fd, std::FILE* err, const char* program)
 {
     if (close(fd) != 0 && errno != EINTR)  // after EINTR the descriptor is closed
-        return report_failure(err, program, "write error", errno);
+        return report_failure(err, program, write_error_text, errno);
     return 0;
 }
 

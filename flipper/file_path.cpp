@@ -56,7 +56,7 @@ file_outcome run_in_ranges(int fd, std::uint64_t start, std::uint64_t size, unsi
         // A file that ends before the size it had when the run began has
         // changed; after that, or a read error, nothing of it is taken.
         if (range_cut_short(count_source[0]))
-            return {false, report_failure(err, program, changed_message), start};
+            return {false, report_failure(err, program, input_changed_text), start};
         report_failure(err, program, problem.text);
         return {false, 1, count_source[0].error != 0 ? start : first};
     }
@@ -85,7 +85,7 @@ int stream_path_over(int fd, off_t start, const output& out, std::FILE* err,
     const std::unique_ptr<int_source, decltype(&std::free)> in(
         static_cast<int_source*>(std::malloc(sizeof(int_source))), std::free);
     if (!in)
-        return report_failure(err, program, "out of memory");
+        return report_failure(err, program, out_of_memory_text);
     source_from_fd(*in, fd);
     in->read_call = options.read_call;
     output to = out;
@@ -95,7 +95,7 @@ int stream_path_over(int fd, off_t start, const output& out, std::FILE* err,
         const bool left = in->error != 0 ? options.lseek_call(fd, start, SEEK_SET) >= 0
                                          : give_back_unread(*in, options.lseek_call);
         if (!left && status == 0)
-            status = report_failure(err, program, "seek error on standard input", errno);
+            status = report_failure(err, program, seek_error_text, errno);
     }
     return status;
 }
@@ -138,7 +138,7 @@ int flipper_run(int fd, const output& out, std::FILE* err,
             if (!o.stream) {
                 if (options.lseek_call(fd, static_cast<off_t>(o.offset), SEEK_SET) < 0 &&
                     o.status == 0)
-                    o.status = report_failure(err, program, "seek error on standard input", errno);
+                    o.status = report_failure(err, program, seek_error_text, errno);
                 return o.status;
             }
         }

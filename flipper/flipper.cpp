@@ -70,7 +70,8 @@ message count_problem(int_source& in, std::uint64_t& number)
     const token_seen& token = in.token;
     message m;
     if (status == scan_status::read_error) {
-        add(m, "read error on standard input: ");
+        add(m, read_error_text);
+        add(m, ": ");
         add(m, std::strerror(in.error));
         return m;
     }
@@ -112,7 +113,7 @@ int report_short_input(std::FILE* err, std::uint64_t number, std::uint64_t read,
                        scan_status status, int error, const token_seen& token)
 {
     if (status == scan_status::read_error)
-        return report_failure(err, program, "read error on standard input", error);
+        return report_failure(err, program, read_error_text, error);
     message m;
     add(m, "expected ");
     add_number(m, number);
@@ -212,7 +213,7 @@ int stream_path_run(int_source& in, const output& out, std::FILE* err, const sto
     bool out_of_memory = false;
     const scan_status status = read_numbers(in, number, mass, read, steps, out_of_memory);
     if (out_of_memory)
-        return report_failure(err, program, "out of memory");
+        return report_failure(err, program, out_of_memory_text);
     if (status != scan_status::ok)
         return report_short_input(err, number, read, status, in.error, in.token);
     // No number takes more than number_room bytes, nor stores past them;
@@ -224,13 +225,13 @@ int stream_path_run(int_source& in, const output& out, std::FILE* err, const sto
     const std::unique_ptr<char, decltype(&std::free)> piece(
         static_cast<char*>(std::malloc(piece_size)), std::free);
     if (!piece)
-        return report_failure(err, program, "out of memory");
+        return report_failure(err, program, out_of_memory_text);
 
     if (!begin_output(out, in))
-        return report_failure(err, program, "seek error on standard input", errno);
+        return report_failure(err, program, seek_error_text, errno);
     revers(read, mass.data);
     if (!write_numbers(out, mass.data, read, piece.get(), piece_size))
-        return report_failure(err, program, "write error", errno);
+        return report_failure(err, program, write_error_text, errno);
     return 0;
 }
 

@@ -138,8 +138,8 @@ void* work(void* argument) noexcept
 int result_failure(std::FILE* err, text_result result, int error)
 {
     return result == text_result::changed
-               ? report_failure(err, program, changed_message)
-               : report_failure(err, program, "read error on standard input", error);
+               ? report_failure(err, program, input_changed_text)
+               : report_failure(err, program, read_error_text, error);
 }
 
 // The stack of a worker, in a mapping of its own with a guard page below,
@@ -293,7 +293,7 @@ file_outcome run_pipeline(const layout& file, std::uint64_t start, std::uint64_t
     if (how == combined::too_long)
         return to_the_stream_path;
     if (how == combined::changed)
-        return {false, report_failure(err, program, changed_message), start};
+        return {false, report_failure(err, program, input_changed_text), start};
     if (how == combined::too_few) {
         last.token.at -= start;  // counted from where flipper began to read
         const int status = report_short_input(err, number, builder.have, last.status, last.error,
@@ -351,7 +351,7 @@ file_outcome run_pipeline(const layout& file, std::uint64_t start, std::uint64_t
         hold.lock();
         if (!wrote) {
             // The numbers were all read, even if not all could be written.
-            status = report_failure(err, program, "write error", write_errno);
+            status = report_failure(err, program, write_error_text, write_errno);
             break;
         }
         s.ready = false;

@@ -81,9 +81,6 @@ struct file_outcome {
 // path, having written nothing.
 inline constexpr file_outcome to_the_stream_path{true, 0, 0};
 
-// A regular file read in two passes that changed while it was read.
-inline constexpr char changed_message[] = "the input changed while it was read";
-
 // Both passes over the ranges of file, with up to workers threads, for the
 // number numbers the count asked for; start is where flipper began to
 // read, which messages count from.  The main thread reads through own.

@@ -34,7 +34,7 @@ int probe_run(const output& out, std::FILE* err, void* (*allocate)(std::size_t))
 {
     result = static_cast<char*>(allocate != nullptr ? allocate(size) : std::malloc(size));
     if (result == nullptr)
-        return report_failure(err, program, "out of memory");
+        return report_failure(err, program, out_of_memory_text);
 
     // The letter goes in the block's last position and is not written.
     result[size - 1] = 'f';
@@ -49,7 +49,7 @@ int probe_run(const output& out, std::FILE* err, void* (*allocate)(std::size_t))
             std::snprintf(text + length, sizeof text - length, "%d\n", value));
     length += static_cast<std::size_t>(std::snprintf(text + length, sizeof text - length, "END"));
     if (!write_all(out, text, length))
-        return report_failure(err, program, "write error", errno);
+        return report_failure(err, program, write_error_text, errno);
     return 0;
 }
 

@@ -217,19 +217,19 @@ int stacker_run_input(int_source& in, const output& out, std::FILE* err,
     man_list list(reallocate);
     bool out_of_memory = false;
     if (read_men(in, list, out_of_memory) == scan_status::read_error)
-        return report_failure(err, program, "read error on standard input", in.error);
+        return report_failure(err, program, read_error_text, in.error);
     if (out_of_memory)
-        return report_failure(err, program, "out of memory");
+        return report_failure(err, program, out_of_memory_text);
     sort_men(list.men, list.size, reallocate);
     const std::span<const man> vman(list.men, list.size);
     // Measured before anything is written, so that running out of memory
     // here cannot leave a listing without its height.
     const std::size_t height = build_a_tower(vman, reallocate);
     if (height == 0)
-        return report_failure(err, program, "out of memory");
+        return report_failure(err, program, out_of_memory_text);
 
     if (!begin_output(out, in))
-        return report_failure(err, program, "seek error on standard input", errno);
+        return report_failure(err, program, seek_error_text, errno);
 
     // The weight, '-', the strength from at most decimal_room bytes on,
     // and the line end; and the height's at most 20 digits.
@@ -243,11 +243,11 @@ int stacker_run_input(int_source& in, const output& out, std::FILE* err,
         // One write per line, so that a reader on the other end of a pipe
         // or a terminal sees each man as soon as he is listed.
         if (!write_all(out, line, static_cast<std::size_t>(at - line)))
-            return report_failure(err, program, "write error", errno);
+            return report_failure(err, program, write_error_text, errno);
     }
     char* at = std::to_chars(line, line + sizeof line, height).ptr;
     if (!write_all(out, line, static_cast<std::size_t>(at - line)))
-        return report_failure(err, program, "write error", errno);
+        return report_failure(err, program, write_error_text, errno);
     return 0;
 }
 
@@ -260,7 +260,7 @@ int stacker_run(int fd, const output& out, std::FILE* err, lseek_function lseek_
     int status = stacker_run_input(in, to, err);
     // After a read error nothing of the input is known to be consumed.
     if (in.error == 0 && !give_back_unread(in, lseek_call) && status == 0)
-        status = report_failure(err, program, "seek error on standard input", errno);
+        status = report_failure(err, program, seek_error_text, errno);
     return status;
 }
 
