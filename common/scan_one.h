@@ -41,44 +41,33 @@ constexpr T signed_value(std::uint64_t magnitude, bool negative)
     return static_cast<T>(negative ? std::uint64_t{0} - magnitude : magnitude);
 }
 
-// Every case, at any length and across blocks; the slow half of scan_int.
-template <typename T>
-[[gnu::noinline]] scan_status scan_int_anywhere(int_source& source, T& value)
-{
-    static constexpr std::uint64_t power_of_ten[17] = {
-        1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
-        1000000000, 10000000000, 100000000000, 1000000000000, 10000000000000,
-        100000000000000, 1000000000000000, 10000000000000000};
+// The cursor of the slow scan, in locals so that its loops run in
+// registers; put back into the source around every refill and on every
+// return.
+struct slow_cursor {
+    int_source& source;
+    const char* next;
+    const char* end;
 
-    // The cursor lives in locals so the loops run in registers; it is put
-    // back into the source around every refill and on every return.
-    const char* next = source.next;
-    const char* end = source.end;
-    auto more = [&]() {
+    // Reads the next block; false at the end of the input or on a failure.
+    bool more()
+    {
         source.next = next;
-        bool got = refill(source);
+        const bool got = refill(source);
         next = source.next;
         end = source.end;
         return got;
-    };
-
-    for (;;) {
-        while (is_c_space(*next))
-            ++next;
-        if (next != end)
-            break;
-        if (!more())
-            return source.error ? scan_status::read_error : scan_status::end;
     }
+};
 
-    // What the scan looks at is kept as it goes, for a message, since a
-    // long number's first bytes are gone once the next block is read.
-    token_seen& token = source.token;
-    token.at = source.taken - static_cast<std::uint64_t>(end - next);
-    token.length = 0;
-    token.longer = false;
-    const char* kept = next;
-    auto keep = [&](const char* to) {
+// What the slow scan looks at, kept as it goes for a message, since a
+// long number's first bytes are gone once the next block is read.
+struct token_keeper {
+    token_seen& token;
+    const char* kept;
+
+    void keep(const char* to)
+    {
         for (; kept != to; ++kept) {
             if (token.length == token_shown) {
                 token.longer = true;
@@ -87,50 +76,86 @@ template <typename T>
             }
             token.text[token.length++] = *kept;
         }
-    };
+    }
+};
 
-    const char sign = *next;
-    const bool negative = sign == '-';
-    next += negative || sign == '+';
-
-    unsigned length = digit_run(next);
-    std::uint64_t magnitude = 0;
-    bool any_digit = false;
-    bool overflow = false;  // past the range the digits are still consumed, as scanf does
+// Skips white space, across blocks; false where the input ends first
+// (or a read fails).
+inline bool skip_space(slow_cursor& c)
+{
     for (;;) {
+        while (is_c_space(*c.next))
+            ++c.next;
+        if (c.next != c.end)
+            return true;
+        if (!c.more())
+            return false;
+    }
+}
+
+// Takes the digits at the cursor, across blocks, into magnitude (overflow
+// set once it passes 64 bits: past the range the digits are still
+// consumed, as scanf does); whether there were any.
+inline bool take_digits(slow_cursor& c, token_keeper& k, std::uint64_t& magnitude, bool& overflow)
+{
+    static constexpr std::uint64_t power_of_ten[17] = {
+        1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
+        1000000000, 10000000000, 100000000000, 1000000000000, 10000000000000,
+        100000000000000, 1000000000000000, 10000000000000000};
+    bool any_digit = false;
+    for (unsigned length = digit_run(c.next);; length = digit_run(c.next)) {
         if (length != 0) {
             any_digit = true;
-            next += length;
+            c.next += length;
             overflow = overflow ||
                        __builtin_mul_overflow(magnitude, power_of_ten[length], &magnitude) ||
-                       __builtin_add_overflow(magnitude, run_value(next, length), &magnitude);
+                       __builtin_add_overflow(magnitude, run_value(c.next, length), &magnitude);
         }
         // Unless all sixteen were digits, the run stopped at a byte that is
         // not one, or at the NUL after the block, where the number may go
         // on in the next block.
         if (length != 16) {
-            if (next != end)
-                break;
-            keep(next);
-            const bool got = more();
-            kept = next;
+            if (c.next != c.end)
+                return any_digit;
+            k.keep(c.next);
+            const bool got = c.more();
+            k.kept = c.next;
             if (!got)
-                break;
+                return any_digit;
         }
-        length = digit_run(next);
     }
-    if (source.error) {
-        source.next = next;
-        return scan_status::read_error;
-    }
-    source.next = next;
+}
 
+// Every case, at any length and across blocks; the slow half of scan_int.
+template <typename T>
+[[gnu::noinline]] scan_status scan_int_anywhere(int_source& source, T& value)
+{
+    slow_cursor c{source, source.next, source.end};
+    if (!skip_space(c)) {
+        source.next = c.next;
+        return source.error ? scan_status::read_error : scan_status::end;
+    }
+    token_seen& token = source.token;
+    token.at = source.taken - static_cast<std::uint64_t>(c.end - c.next);
+    token.length = 0;
+    token.longer = false;
+    token_keeper k{token, c.next};
+
+    const char sign = *c.next;
+    const bool negative = sign == '-';
+    c.next += negative || sign == '+';
+    std::uint64_t magnitude = 0;
+    bool overflow = false;
+    const bool any_digit = take_digits(c, k, magnitude, overflow);
+    source.next = c.next;
+    if (source.error)
+        return scan_status::read_error;
     if (!any_digit) {
-        keep(next + (next != end));  // and the byte that is no digit, if any
+        k.keep(c.next + (c.next != c.end));  // and the byte that is no digit, if any
         return scan_status::not_number;
     }
     if (overflow || magnitude > magnitude_limit<T>(negative)) {
-        keep(next);
+        k.keep(c.next);
         return negative ? scan_status::too_small : scan_status::too_large;
     }
     value = signed_value<T>(magnitude, negative);

@@ -226,6 +226,105 @@ unsigned room_for_texts(unsigned running, mapped<mapped<char>>& texts, std::uint
     return static_cast<unsigned>(made / slots_per_worker);
 }
 
+// Each worker's block and stack, in order; how many workers got both.
+unsigned equip(crew& c, shared& state, unsigned workers, run_allocations& memory)
+{
+    unsigned equipped = 0;
+    for (; equipped < workers; ++equipped) {
+        worker& k = c.workers[equipped];
+        k.state = &state;
+        k.index = equipped;
+        k.source = memory.get<int_source>(1);
+        if (!k.source || !map_stack(k, memory))
+            break;
+    }
+    return equipped;
+}
+
+// Pass 1 on the main thread: combines the counted ranges in order into
+// the plan, waking a worker for each range that may then be counted,
+// until the plan ends one way or another; last is the range combined
+// last.  No range is counted after.
+combined combine_counts(shared& state, std::unique_lock<std::mutex>& hold, plan_builder& builder,
+                        range_count& last)
+{
+    combined how = combined::more;
+    for (std::uint64_t i = 0; how == combined::more; ++i) {
+        const std::uint64_t at = i % state.window;
+        state.main_wake.wait(hold, [&] { return state.counted[at]; });
+        last = state.counts[at];
+        state.counted[at] = false;
+        ++state.combined;
+        if (state.range_to_count())
+            state.work_wake.notify_one();
+        how = add_range(builder, state.file, i, last);
+    }
+    state.count_end = state.next_count;
+    return how;
+}
+
+// What a pass 1 that did not plan the count's last number answers, last
+// being the range that ended it.
+file_outcome pass_one_failure(combined how, const plan_builder& builder, range_count last,
+                              std::uint64_t start, std::FILE* err)
+{
+    if (how == combined::changed)
+        return {false, report_failure(err, program, input_changed_text), start};
+    if (how == combined::too_few) {
+        last.token.at -= start;  // counted from where flipper began to read
+        const int status = report_short_input(err, builder.number, builder.have, last.status,
+                                              last.error, last.token);
+        return {false, status, last.status == scan_status::read_error ? start : builder.stop};
+    }
+    return to_the_stream_path;  // too_long: no range can be cut there
+}
+
+// Hands the workers pass 2: the planned ranges' texts, made into
+// slots_per_worker slots for each of makers workers.
+void start_writing(shared& state, const range_plan* plan, std::uint64_t planned, unsigned makers,
+                   const mapped<mapped<char>>& texts, const mapped<slot>& slots)
+{
+    const std::size_t in_flight = std::size_t{slots_per_worker} * makers;
+    for (std::size_t s = 0; s < in_flight; ++s)
+        slots[s] = slot{texts[s].get()};
+    state.plan = plan;
+    state.planned = planned;
+    state.makers = makers;
+    state.in_flight = in_flight;
+    state.slots = slots.get();
+    state.now = phase::writing;
+    state.work_wake.notify_all();
+}
+
+// Pass 2 on the main thread: writes the texts in order as the workers
+// make them, waking a worker for each slot written; the offset to leave
+// is just past the count's last number, or start after a failed read.
+file_outcome write_texts(shared& state, std::unique_lock<std::mutex>& hold, const output& out,
+                         std::FILE* err, std::uint64_t start)
+{
+    std::uint64_t offset = start;
+    for (std::uint64_t j = 0; j < state.planned; ++j) {
+        slot& s = state.slots[j % state.in_flight];
+        state.main_wake.wait(hold, [&] { return s.ready; });
+        if (s.result != text_result::made)
+            return {false, result_failure(err, s.result, s.error), start};
+        if (j == 0)
+            offset = s.stop;
+        hold.unlock();
+        const bool wrote = write_all(out, s.text, s.length);
+        const int write_errno = errno;
+        hold.lock();
+        // The numbers were all read, even if not all could be written.
+        if (!wrote)
+            return {false, report_failure(err, program, write_error_text, write_errno), offset};
+        s.ready = false;
+        ++state.written;
+        if (state.text_to_make())
+            state.work_wake.notify_one();
+    }
+    return {false, 0, offset};
+}
+
 }  // namespace
 
 file_outcome run_pipeline(const layout& file, std::uint64_t start, std::uint64_t number,
@@ -251,15 +350,7 @@ file_outcome run_pipeline(const layout& file, std::uint64_t start, std::uint64_t
     std::fill(counted.get(), counted.get() + most_window, false);
     state.counts = counts.get();
     state.counted = counted.get();
-    unsigned equipped = 0;
-    for (; equipped < workers; ++equipped) {
-        worker& k = c.workers[equipped];
-        k.state = &state;
-        k.index = equipped;
-        k.source = memory.get<int_source>(1);
-        if (!k.source || !map_stack(k, memory))
-            break;
-    }
+    const unsigned equipped = equip(c, state, workers, memory);
 
     std::unique_lock hold(state.lock);
     unsigned running = 0;
@@ -272,33 +363,12 @@ file_outcome run_pipeline(const layout& file, std::uint64_t start, std::uint64_t
         c.stop(hold);
         return to_the_stream_path;
     }
-
     plan_builder builder{number, 0, file.first, plan.get(), 0, file.first, 0};
-    combined how = combined::more;
     range_count last;
-    for (std::uint64_t i = 0; how == combined::more; ++i) {
-        const std::uint64_t at = i % state.window;
-        state.main_wake.wait(hold, [&] { return state.counted[at]; });
-        last = state.counts[at];
-        state.counted[at] = false;
-        ++state.combined;
-        if (state.range_to_count())
-            state.work_wake.notify_one();
-        how = add_range(builder, file, i, last);
-    }
-    state.count_end = state.next_count;  // no more ranges are counted
-
-    if (how != combined::all_there)
+    if (const combined how = combine_counts(state, hold, builder, last);
+        how != combined::all_there) {
         c.stop(hold);
-    if (how == combined::too_long)
-        return to_the_stream_path;
-    if (how == combined::changed)
-        return {false, report_failure(err, program, input_changed_text), start};
-    if (how == combined::too_few) {
-        last.token.at -= start;  // counted from where flipper began to read
-        const int status = report_short_input(err, number, builder.have, last.status, last.error,
-                                              last.token);
-        return {false, status, last.status == scan_status::read_error ? start : builder.stop};
+        return pass_one_failure(how, builder, last, start, err);
     }
 
     // Everything pass 2 needs, before the first byte is written: where
@@ -306,11 +376,11 @@ file_outcome run_pipeline(const layout& file, std::uint64_t start, std::uint64_t
     // range, for as many workers as it can be had for.
     hold.unlock();
     int error = 0;
-    if (const text_result r = find_last_end(file, plan[builder.planned - 1], own, error);
-        r != text_result::made) {
+    if (const text_result found = find_last_end(file, plan[builder.planned - 1], own, error);
+        found != text_result::made) {
         hold.lock();
         c.stop(hold);
-        return {false, result_failure(err, r, error), start};
+        return {false, result_failure(err, found, error), start};
     }
     const unsigned makers = room_for_texts(running, texts, builder.largest, memory);
     slots = memory.get<slot>(std::size_t{slots_per_worker} * makers);
@@ -323,44 +393,10 @@ file_outcome run_pipeline(const layout& file, std::uint64_t start, std::uint64_t
         c.stop(hold);
         return to_the_stream_path;
     }
-    for (std::size_t s = 0; s < std::size_t{slots_per_worker} * makers; ++s)
-        slots[s] = slot{texts[s].get()};
-    state.plan = plan.get();
-    state.planned = builder.planned;
-    state.makers = makers;
-    state.in_flight = std::uint64_t{slots_per_worker} * makers;
-    state.slots = slots.get();
-    state.now = phase::writing;
-    state.work_wake.notify_all();
-
-    int status = 0;
-    std::uint64_t offset = start;
-    for (std::uint64_t j = 0; j < state.planned; ++j) {
-        slot& s = state.slots[j % state.in_flight];
-        state.main_wake.wait(hold, [&] { return s.ready; });
-        if (s.result != text_result::made) {
-            status = result_failure(err, s.result, s.error);
-            offset = start;
-            break;
-        }
-        if (j == 0)
-            offset = s.stop;
-        hold.unlock();
-        const bool wrote = write_all(out, s.text, s.length);
-        const int write_errno = errno;
-        hold.lock();
-        if (!wrote) {
-            // The numbers were all read, even if not all could be written.
-            status = report_failure(err, program, write_error_text, write_errno);
-            break;
-        }
-        s.ready = false;
-        ++state.written;
-        if (state.text_to_make())
-            state.work_wake.notify_one();
-    }
+    start_writing(state, plan.get(), builder.planned, makers, texts, slots);
+    const file_outcome written = write_texts(state, hold, out, err, start);
     c.stop(hold);
-    return {false, status, offset};
+    return written;
 }
 
 }  // namespace flipper
