@@ -164,7 +164,10 @@ pair "flipper file path / dd bs=1M, 10^7 random" "$work/random" "$build/flipper/
 # same threads, nothing scanned), the least it could take there.
 for n in 2 4 8; do
     list=$(first_cpus $n)
-    [ "$(echo "$list" | tr ',' '\n' | wc -l)" -eq $n ] || continue
+    if [ "$(echo "$list" | tr ',' '\n' | wc -l)" -ne $n ]; then
+        echo "(the rows with $n CPUs left out: this script may run on fewer)"
+        continue
+    fi
     pair "flipper file path / cat, 10^7 random, $n CPUs" "$work/random" \
         "taskset -c $list $build/flipper/flipper" "$work/random" "taskset -c $list cat"
     pair "its reads and writes alone / cat, $n CPUs" "$work/random" \

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Line and branch coverage of the programs' own code by the whole test
 # suite: builds the coverage preset, runs every test, prints the report.
-# Usage: tests/coverage.sh [--show FILE]   (--show: the annotated source)
+# Usage: tests/coverage.sh [--show FILE]   (--show: the annotated source,
+# from the last run's profile, or a new one if there is none)
 # Needs clang and llvm-14.
 set -euo pipefail
 usage='usage: tests/coverage.sh [--show FILE]'
@@ -22,9 +23,15 @@ build=$PWD/build/coverage
 # Every instrumented process writes its raw profile here, whatever its
 # working folder, never into the tree.
 export LLVM_PROFILE_FILE=$build/profiles/%p-%m.profraw
-rm -rf "$build/profiles"
-cmake --workflow --preset coverage >/dev/null
-llvm-profdata-14 merge -sparse "$build"/profiles/*.profraw -o "$build/merged.profdata"
+if [ -z "$show" ] || [ ! -f "$build/merged.profdata" ]; then
+    echo "coverage: building the coverage preset and running the whole suite (a few minutes)" >&2
+    rm -rf "$build/profiles" "$build/merged.profdata"
+    cmake --workflow --preset coverage >/dev/null
+    echo "coverage: merging $(ls "$build"/profiles/*.profraw | wc -l) profiles" >&2
+    llvm-profdata-14 merge -sparse "$build"/profiles/*.profraw -o "$build/merged.profdata"
+else
+    echo "coverage: the profile of the last run, $build/merged.profdata" >&2
+fi
 objects=("$build/stacker/stacker" -object "$build/flipper/flipper"
          -object "$build/probe/probe" -object "$build/tests/unit_tests")
 sources=(common stacker flipper probe)

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The documents say what the programs do: every example in the README and
 # in the manual pages is run as it stands, with the built programs first
-# on PATH, and must print exactly what it shows (a "$" right after the
-# output is the next prompt: no line end there; probe's address line,
-# the fifth, is any number); and the parts of flipper's messages that
+# on PATH, from the tree, and must print exactly what it shows (a "$"
+# right after the output is the next prompt: no line end there; probe's
+# address line, the fifth, is any number); no document quotes a figure
+# that goes stale, such as the number of tests; and the parts of
+# flipper's messages that
 # the README's table and flipper(1) quote must be what the program says,
 # so that a message cannot change in one place only.
 # Needs awk and grep.
@@ -63,7 +65,9 @@ count=$(cat "$work/count")
 [ "$count" -ge 8 ] || { echo "tests/docs_test.sh: only $count examples found" >&2; exit 1; }
 for i in $(seq "$count"); do
     command=$(cat "$work/command.$i")
-    sh -c "$command" >"$work/got.$i" 2>&1 </dev/null || true
+    # Run from the tree, as the README's quick start is; a program named
+    # by its place in the release build is the one in the build tested.
+    (cd "$root" && sh -c "${command//build\/release\//$build/}") >"$work/got.$i" 2>&1 </dev/null || true
     if [ "$command" = probe ]; then
         for f in got shown; do
             sed -E '5s/^-?[0-9]+$/@/' "$work/$f.$i" >"$work/$f.$i.masked"
@@ -79,6 +83,13 @@ for i in $(seq "$count"); do
         failed=1
     fi
 done
+
+# The suite's count of tests changes with every test added: a document
+# that quotes it goes stale.
+if grep -nE 'tests failed out of [0-9]' "$root/README.md" "$root/docs/DEVELOPING.md"; then
+    echo "docs: a document quotes the number of tests, which goes stale"
+    failed=1
+fi
 
 # Each message part the README's table and flipper(1) quote, from the
 # input that brings it.
