@@ -43,12 +43,12 @@ unsigned usable_cpus()
 // Reads the count from start, then runs the two passes over what follows.
 file_outcome run_in_ranges(int fd, std::uint64_t start, std::uint64_t size, unsigned workers,
                            const output& out, std::FILE* err, const file_options& options,
-                           run_allocations& memory)
+                           const file_seams& seams, run_allocations& memory)
 {
     auto count_source = memory.get<int_source>(1);
     if (!count_source)
         return to_the_stream_path;
-    source_from_range(count_source[0], fd, start, size, options.pread_call);
+    source_from_range(count_source[0], fd, start, size, seams.pread_call);
     std::uint64_t number = 0;
     const message problem = count_problem(count_source[0], number);
     const std::uint64_t first = start + consumed(count_source[0]);
@@ -65,20 +65,20 @@ file_outcome run_in_ranges(int fd, std::uint64_t start, std::uint64_t size, unsi
     const std::uint64_t range_size =
         std::clamp<std::uint64_t>(options.range_size, 1, largest_range);
     const layout file{fd, first, size, range_size, (size - first + range_size - 1) / range_size,
-                   options.pread_call};
+                   seams.pread_call};
     workers = static_cast<unsigned>(std::min<std::uint64_t>(workers, file.ranges));
     if (workers < 2)
         return to_the_stream_path;
-    if (options.before_counting)
-        options.before_counting();
+    if (seams.before_counting)
+        seams.before_counting();
     // The count's source is the main thread's own from here on.
-    return run_pipeline(file, start, number, workers, count_source[0], out, err, options, memory);
+    return run_pipeline(file, start, number, workers, count_source[0], out, err, seams, memory);
 }
 
 // Gives back to the file what the stream path read but did not consume;
 // after a read error, all of it.
 int stream_path_over(int fd, off_t start, const output& out, std::FILE* err,
-                     const file_options& options)
+                     const file_seams& seams)
 {
     // From malloc, which fails by returning nothing: an allocation that
     // throws needs memory for the exception too.
@@ -87,13 +87,13 @@ int stream_path_over(int fd, off_t start, const output& out, std::FILE* err,
     if (!in)
         return report_failure(err, program, out_of_memory_text);
     source_from_fd(*in, fd);
-    in->read_call = options.read_call;
+    in->read_call = seams.read_call;
     output to = out;
     to.after_input = start >= 0 && shares_offset(fd, out.fd);
     int status = stream_path_run(*in, to, err);
     if (start >= 0) {
-        const bool left = in->error != 0 ? options.lseek_call(fd, start, SEEK_SET) >= 0
-                                         : give_back_unread(*in, options.lseek_call);
+        const bool left = in->error != 0 ? seams.lseek_call(fd, start, SEEK_SET) >= 0
+                                         : give_back_unread(*in, seams.lseek_call);
         if (!left && status == 0)
             status = report_failure(err, program, seek_error_text, errno);
     }
@@ -102,8 +102,8 @@ int stream_path_over(int fd, off_t start, const output& out, std::FILE* err,
 
 }  // namespace
 
-int flipper_run(int fd, const output& out, std::FILE* err,
-                const file_options& options)
+int flipper_run(int fd, const output& out, std::FILE* err, const file_options& options,
+                const file_seams& seams)
 {
     // Every run holds thread_room from the heap while the stream path
     // runs; the file path hands it to the C library for its threads'
@@ -115,7 +115,7 @@ int flipper_run(int fd, const output& out, std::FILE* err,
     struct stat about;
     off_t start = -1;
     const bool regular = fstat(fd, &about) == 0 && S_ISREG(about.st_mode) &&
-                         (start = options.lseek_call(fd, 0, SEEK_CUR)) >= 0;
+                         (start = seams.lseek_call(fd, 0, SEEK_CUR)) >= 0;
     // Output into the very file would overwrite bytes the second pass has
     // yet to read; the stream path reads all it needs before it writes,
     // and puts it after the whole input where the two share an offset.
@@ -131,19 +131,19 @@ int flipper_run(int fd, const output& out, std::FILE* err,
             options.workers != 0 ? options.workers : std::min(cpus, most_workers);
         if (workers >= 2) {
             room.reset();
-            run_allocations memory{options.failing_allocation};
+            run_allocations memory{seams.failing_allocation};
             file_outcome o = run_in_ranges(fd, static_cast<std::uint64_t>(start),
                                            static_cast<std::uint64_t>(about.st_size), workers,
-                                           out, err, options, memory);
+                                           out, err, options, seams, memory);
             if (!o.stream) {
-                if (options.lseek_call(fd, static_cast<off_t>(o.offset), SEEK_SET) < 0 &&
+                if (seams.lseek_call(fd, static_cast<off_t>(o.offset), SEEK_SET) < 0 &&
                     o.status == 0)
                     o.status = report_failure(err, program, seek_error_text, errno);
                 return o.status;
             }
         }
     }
-    return stream_path_over(fd, regular ? start : -1, out, err, options);
+    return stream_path_over(fd, regular ? start : -1, out, err, seams);
 }
 
 }  // namespace flipper

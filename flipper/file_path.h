@@ -39,15 +39,19 @@ struct file_options {
     // Files with fewer bytes than this after the offset take the stream
     // path: below it, starting the threads costs about what they save.
     std::uint64_t smallest = std::uint64_t{2} << 20;
+};
+
+// What a file and a machine can do to a run, which only tests plant: a
+// run of the program takes these as they are.
+struct file_seams {
     // Called once before the first pass, after the count is read, and
     // once between the passes; tests change the file there.
     std::function<void()> before_counting;
     std::function<void()> between_passes;
-    // What a file and a machine can do to a run, for tests: the system
-    // calls that read the file (read on the stream path, pread on the
-    // file path), move its offset and start a thread, and the
-    // allocation of the file path's memory that fails (counted from 1;
-    // 0 for none).
+    // The system calls that read the file (read on the stream path,
+    // pread on the file path), move its offset and start a thread, and
+    // the allocation of the file path's memory that fails (counted from
+    // 1; 0 for none).
     smalltools::read_function read_call = ::read;
     smalltools::pread_function pread_call = ::pread;
     smalltools::lseek_function lseek_call = ::lseek;
@@ -58,6 +62,6 @@ struct file_options {
 
 // The whole program over descriptor fd; returns the exit status.
 int flipper_run(int fd, const smalltools::output& out, std::FILE* err,
-                const file_options& options = {});
+                const file_options& options = {}, const file_seams& seams = {});
 
 }  // namespace flipper

@@ -163,7 +163,7 @@ bool map_stack(worker& k, run_allocations& memory)
     return mprotect(at, page, PROT_NONE) == 0;
 }
 
-bool start_worker(worker& k, const file_options& options)
+bool start_worker(worker& k, const file_seams& seams)
 {
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     pthread_attr_t attributes;
@@ -171,7 +171,7 @@ bool start_worker(worker& k, const file_options& options)
         return false;
     const bool set = pthread_attr_setstack(&attributes, static_cast<char*>(k.stack) + page,
                                            k.stack_size - page) == 0;
-    k.started = set && options.start_thread(&k.thread, &attributes, work, &k) == 0;
+    k.started = set && seams.start_thread(&k.thread, &attributes, work, &k) == 0;
     pthread_attr_destroy(&attributes);
     return k.started;
 }
@@ -329,7 +329,7 @@ file_outcome write_texts(shared& state, std::unique_lock<std::mutex>& hold, cons
 
 file_outcome run_pipeline(const layout& file, std::uint64_t start, std::uint64_t number,
                           unsigned workers, int_source& own, const output& out, std::FILE* err,
-                          const file_options& options, run_allocations& memory)
+                          const file_seams& seams, run_allocations& memory)
 {
     shared state(file);
     // Everything pass 1 needs, before any thread starts: the plan (a
@@ -354,7 +354,7 @@ file_outcome run_pipeline(const layout& file, std::uint64_t start, std::uint64_t
 
     std::unique_lock hold(state.lock);
     unsigned running = 0;
-    while (running < equipped && start_worker(c.workers[running], options))
+    while (running < equipped && start_worker(c.workers[running], seams))
         ++running;
     // Only the threads that started count; they wait on the lock until
     // the window is set.
@@ -384,8 +384,8 @@ file_outcome run_pipeline(const layout& file, std::uint64_t start, std::uint64_t
     }
     const unsigned makers = room_for_texts(running, texts, builder.largest, memory);
     slots = memory.get<slot>(std::size_t{slots_per_worker} * makers);
-    if (options.between_passes)
-        options.between_passes();
+    if (seams.between_passes)
+        seams.between_passes();
     hold.lock();
     // One worker making texts while the main thread writes them needs a
     // range's room, where the stream path needs room for every number.

@@ -87,6 +87,6 @@ inline constexpr file_outcome to_the_stream_path{true, 0, 0};
 file_outcome run_pipeline(const layout& file, std::uint64_t start, std::uint64_t number,
                           unsigned workers, smalltools::int_source& own,
                           const smalltools::output& out, std::FILE* err,
-                          const file_options& options, run_allocations& memory);
+                          const file_seams& seams, run_allocations& memory);
 
 }  // namespace flipper

@@ -1,5 +1,5 @@
 // What a file and a machine can do to flipper's file path, each fault in
-// turn through the seams of file_options: every allocation failed, every
+// turn through the seams of file_seams: every allocation failed, every
 // read failed, cut short or met by a changed byte, every thread start
 // refused, the last seek failed; and the rules that choose the path.
 // The run is all or nothing: the stream path's very result, or one line
@@ -68,9 +68,9 @@ int counted_start(pthread_t* thread, const pthread_attr_t* attributes, void* (*r
     return pthread_create(thread, attributes, run, argument);
 }
 
-file_options small_ranges(std::size_t range_size = 8, unsigned workers = 3)
+file_setup small_ranges(std::size_t range_size = 8, unsigned workers = 3)
 {
-    file_options options;
+    file_setup options;
     options.range_size = range_size;
     options.workers = workers;
     options.pread_call = faulty_pread;
@@ -78,7 +78,7 @@ file_options small_ranges(std::size_t range_size = 8, unsigned workers = 3)
     return options;
 }
 
-file_run run_planned(const std::string& input, const file_options& options)
+file_run run_planned(const std::string& input, const file_setup& options)
 {
     thread_starts = 0;
     planned_read.made = 0;
@@ -201,7 +201,7 @@ ssize_t read_bad_disk(int fd, void* data, std::size_t size)
     return n;
 }
 
-file_run on_bad_disk(const std::string& input, long long bad, file_options options)
+file_run on_bad_disk(const std::string& input, long long bad, file_setup options)
 {
     bad_from = bad;
     const int fd = input_file(input);
@@ -237,14 +237,14 @@ TEST(file_faults, a_disk_unreadable_from_each_byte_on)
     for (const auto& [input, places] : cases) {
         std::set<std::string> answers;
         for (long long bad : places) {
-            file_options stream;
+            file_setup stream;
             stream.workers = 1;
             stream.read_call = read_bad_disk;
             const file_run was = on_bad_disk(input, bad, stream);
             answers.insert(was.got.err);
             for (std::size_t range : {std::size_t{3}, std::size_t{8}})
                 for (unsigned workers : {2u, 3u}) {
-                    file_options options;
+                    file_setup options;
                     options.range_size = range;
                     options.workers = workers;
                     options.pread_call = pread_bad_disk;
@@ -273,7 +273,7 @@ TEST(file_faults, every_allocation_in_turn)
         const file_run was = run_stream(input);
         int with_threads = 0;
         for (unsigned failing = 1; failing <= 40; ++failing) {
-            file_options options = small_ranges();
+            file_setup options = small_ranges();
             options.failing_allocation = failing;
             const file_run got = run_planned(input, options);
             EXPECT_TRUE(same(got, was))
@@ -325,7 +325,7 @@ TEST(file_faults, the_last_seek_fails)
     const file_run was = run_stream(input);
     for (unsigned workers : {3u, 1u}) {
         seeks = 0;
-        file_options options = small_ranges(8, workers);
+        file_setup options = small_ranges(8, workers);
         options.lseek_call = last_seek_fails;
         const file_run got = run_planned(input, options);
         EXPECT_EQ(got.got.status, 1) << workers;
@@ -352,7 +352,7 @@ TEST(file_faults, a_read_error_on_the_stream_path_leaves_the_offset)
 {
     const std::string input = hundreds(20000);  // more than one block
     const int fd = input_file(input, 5);
-    file_options options;
+    file_setup options;
     options.workers = 1;
     options.read_call = second_read_fails;
     reads = 0;
@@ -375,12 +375,12 @@ TEST(file_faults, the_rules_that_choose_the_path)
     std::string input = "1 7";
     input.resize(std::size_t{2} << 20, ' ');
     const auto threads = [&](const std::string& text, unsigned cpus, std::size_t range_size) {
-        file_options options = small_ranges(range_size, 0);
+        file_setup options = small_ranges(range_size, 0);
         options.cpus = cpus;
         thread_starts = 0;
         const int fd = input_file(text);
         const captured got = capture([&](const output& out, std::FILE* err) {
-            return flipper_run(fd, out, err, options);
+            return flipper_run(fd, out, err, options, options);
         });
         close(fd);
         EXPECT_EQ(got.out, "7 ");

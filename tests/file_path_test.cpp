@@ -125,7 +125,7 @@ TEST(file_path, many_ranges_with_the_defaults)
     const file_run expected = run_stream(input);
     ASSERT_EQ(expected.got.status, 0);
     const int fd = input_file(input);
-    const file_run got = run_file(fd, file_options{});
+    const file_run got = run_file(fd, file_setup{});
     close(fd);
     EXPECT_EQ(got.got.status, 0);
     EXPECT_EQ(got.got.err, "");
@@ -186,7 +186,7 @@ TEST_P(file_changes, between_the_passes)
         expected += std::to_string(100 + i) + ' ';
     for (std::size_t range : {std::size_t{7}, std::size_t{64}, std::size_t{1000}}) {
         const int fd = input_file(input);
-        file_options options;
+        file_setup options;
         options.range_size = range;
         options.workers = 3;
         options.between_passes = [&] { GetParam().change(fd, input); };
@@ -241,7 +241,7 @@ TEST_P(late_changes, between_the_passes)
 {
     const late_change_row& r = GetParam();
     const int fd = input_file(r.input);
-    file_options options;
+    file_setup options;
     options.range_size = 2;
     options.workers = 2;
     options.between_passes = [&] { r.change(fd); };
@@ -271,7 +271,7 @@ TEST(file_path, a_file_cut_right_past_the_last_number)
                     while (input.size() < (std::size_t{2} << 20))
                         input += filler;
                     const int fd = input_file(input);
-                    file_options options;
+                    file_setup options;
                     options.range_size = range;
                     options.workers = 3;
                     const auto cut_it = [fd, cut] {
@@ -303,7 +303,7 @@ TEST(file_path, a_file_that_shrinks_before_the_first_pass)
           std::pair{bad_token, at_x}})
         for (std::size_t range : {std::size_t{7}, std::size_t{1000}}) {
             const int fd = input_file(input);
-            file_options options;
+            file_setup options;
             options.range_size = range;
             options.workers = 3;
             const auto half = static_cast<off_t>(input.size() / 2);
@@ -333,9 +333,9 @@ ssize_t counted_read(int fd, void* data, std::size_t size)
     return n;
 }
 
-file_options counting(std::size_t range_size, unsigned workers)
+file_setup counting(std::size_t range_size, unsigned workers)
 {
-    file_options options;
+    file_setup options;
     options.range_size = range_size;
     options.workers = workers;
     options.pread_call = counted_pread;
@@ -353,11 +353,11 @@ TEST(file_path, output_into_the_input_file)
     const std::string input = three_digit_numbers();
     const file_run was = run_stream(input);
     const int fd = input_file(input);
-    file_options options = counting(8, 3);
+    file_setup options = counting(8, 3);
     options.smallest = 0;
     std::FILE* const err = std::tmpfile();
     ASSERT_NE(err, nullptr);
-    EXPECT_EQ(flipper_run(fd, output{fd}, err, options), 0);
+    EXPECT_EQ(flipper_run(fd, output{fd}, err, options, options), 0);
     EXPECT_EQ(std::ftell(err), 0);
     std::fclose(err);
     std::string now(input.size() + was.got.out.size() + 1, '\0');
@@ -416,7 +416,7 @@ TEST(file_path, a_read_error_in_either_pass)
         for (std::size_t range : {std::size_t{7}, std::size_t{1000}}) {
             const int fd = input_file(input);
             const auto unreadable = [fd] { make_unreadable(fd); };
-            file_options options;
+            file_setup options;
             options.range_size = range;
             options.workers = 3;
             (first_pass ? options.before_counting : options.between_passes) = unreadable;
@@ -438,7 +438,7 @@ TEST(file_path, growth_past_the_last_number_does_not_matter)
 {
     const std::string input = "3 1 2 3 4 5";
     const int fd = input_file(input);
-    file_options options;
+    file_setup options;
     options.range_size = 2;
     options.workers = 2;
     options.between_passes = [&] { ASSERT_EQ(pwrite(fd, " 6 7 8", 6, 11), 6); };
@@ -484,7 +484,7 @@ TEST(file_path, write_faults)
     for (int at : {1, 2, 5}) {
         for (write_fault kind : {write_fault::fail, write_fault::short_write}) {
             const int fd = input_file(input);
-            file_options options;
+            file_setup options;
             options.range_size = 1000;
             options.workers = 3;
             plan_write_fault(kind, at);
@@ -510,7 +510,7 @@ TEST(file_path, offset_at_the_end_reads_nothing)
 {
     const int fd = input_file("3 1 2 3");
     ASSERT_EQ(lseek(fd, 100, SEEK_SET), 100);
-    file_options options;
+    file_setup options;
     options.range_size = 2;
     options.workers = 2;
     const file_run got = run_file(fd, options);

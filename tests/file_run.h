@@ -20,6 +20,16 @@ struct file_run {
     long long offset;
 };
 
+// A run's settings and the faults planted in it, as the tests give them
+// together; each goes to flipper_run as the part it takes.
+struct file_setup : flipper::file_options, flipper::file_seams {};
+
+namespace flipper {
+// A setup given as the options alone would leave its seams behind.
+int flipper_run(int fd, const smalltools::output& out, std::FILE* err, const file_setup& setup) =
+    delete;
+}  // namespace flipper
+
 // A memory file holding skip bytes of junk, then input, its offset at
 // the input's start.
 inline int input_file(const std::string& input, std::size_t skip = 0)
@@ -33,14 +43,14 @@ inline int input_file(const std::string& input, std::size_t skip = 0)
 }
 
 // The whole program over fd, files of any size taking the file path.
-inline file_run run_file(int fd, flipper::file_options options,
+inline file_run run_file(int fd, file_setup setup,
                          smalltools::write_function write_call = nullptr)
 {
-    options.smallest = 0;
+    setup.smallest = 0;
     file_run r;
     r.got = capture(
         [&](const smalltools::output& out, std::FILE* err) {
-            return flipper::flipper_run(fd, out, err, options);
+            return flipper::flipper_run(fd, out, err, setup, setup);
         },
         write_call);
     r.offset = lseek(fd, 0, SEEK_CUR);
@@ -51,10 +61,10 @@ inline file_run run_file(const std::string& input, std::size_t range_size, unsig
                          std::size_t skip = 0)
 {
     const int fd = input_file(input, skip);
-    flipper::file_options options;
-    options.range_size = range_size;
-    options.workers = workers;
-    file_run r = run_file(fd, options);
+    file_setup setup;
+    setup.range_size = range_size;
+    setup.workers = workers;
+    file_run r = run_file(fd, setup);
     r.offset -= static_cast<long long>(skip);
     close(fd);
     return r;
