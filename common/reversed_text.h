@@ -106,30 +106,18 @@ inline void put_number_before(char*& out, std::int32_t value)
 inline scan_status take_reversed(int_source& source, std::size_t count, char*& out,
                                  std::size_t& read, many_state& state)
 {
-    const char* next = source.next;
-    unsigned pause = state.pause;
-    std::size_t taken = 0;
-    while (taken != count) {
-        if (pause == 0) {
-            if (reverse_window(next, out, count - taken, taken))
-                continue;
-            pause = window_pause;
-        }
-        for (; pause != 0 && taken != count; --pause, ++taken) {
-            std::int32_t value;
-            if (const scan_status status = scan_int_from(source, next, value);
-                status != scan_status::ok) {
-                state.pause = pause;
-                read = taken;
-                return status;
-            }
-            put_number_before(out, value);
-        }
-    }
-    source.next = next;
-    state.pause = pause;
-    read = count;
-    return scan_status::ok;
+    std::uint64_t done = 0;
+    const scan_status status = window_loop(
+        source, count, done, state,
+        [&out](const char*& next, std::uint64_t room, std::uint64_t& taken) {
+            std::size_t more = 0;
+            const bool took = reverse_window(next, out, static_cast<std::size_t>(room), more);
+            taken += more;
+            return took;
+        },
+        [&out](std::int32_t value, std::uint64_t) { put_number_before(out, value); });
+    read = static_cast<std::size_t>(done);
+    return status;
 }
 
 }  // namespace smalltools

@@ -103,32 +103,18 @@ inline settled_window settle_window(const char* p)
 // the source left as scan_int leaves it at that point: the same bytes
 // consumed, the same token seen, the same error.  Where a window settles
 // nothing (a long number, a byte of no class), the next window_pause
-// numbers are read one by one before the next is tried.
+// numbers are read one by one before the next is tried (window_loop).
 inline scan_status count_many(int_source& source, std::uint64_t& count, many_state& state)
 {
-    const char* next = source.next;
-    unsigned pause = state.pause;
-    std::uint64_t counted = count;
-    for (;;) {
-        if (pause == 0) {
+    return window_loop(
+        source, UINT64_MAX, count, state,
+        [](const char*& next, std::uint64_t, std::uint64_t& taken) {
             const settled_window window = settle_window(next);
-            if (window.stop != 0) {
-                counted += ones_in_64(window.starts);
-                next += window.stop;
-                continue;
-            }
-            pause = window_pause;
-        }
-        for (; pause != 0; --pause, ++counted) {
-            std::int32_t value;
-            if (const scan_status status = scan_int_from(source, next, value);
-                status != scan_status::ok) {
-                state.pause = pause;
-                count = counted;
-                return status;
-            }
-        }
-    }
+            taken += ones_in_64(window.starts);
+            next += window.stop;
+            return window.stop != 0;
+        },
+        [](std::int32_t, std::uint64_t) {});
 }
 
 }  // namespace smalltools

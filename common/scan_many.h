@@ -96,51 +96,81 @@ struct many_state {
 
 inline constexpr unsigned window_pause = 64;
 
-// Up to count numbers into out, as scan_int would read them one by one,
-// stopping at the first that cannot be read; read says how many were.
-// Short numbers come several to a window (scan_window).
-template <typename T>
-inline scan_status scan_many(int_source& source, T* out, std::size_t count, std::size_t& read,
-                             many_state& state)
+// The loop every many-number scan runs (scan_many here, count_many in
+// scan_count.h, take_reversed in reversed_text.h), so that all three
+// take the same numbers, stop at the same one and leave the source alike:
+// up to count numbers, added to done; a window at a time where the
+// window takes any, else the next window_pause numbers one by one, the
+// pause carried from call to call in state.  window(next, room, done)
+// takes what the window at next gives, up to room numbers, moving next
+// past them and adding them to done, and says whether it took any;
+// one(value, done) takes a number read one by one, before done counts it.
+// Returns why the loop stopped: ok after count numbers, else the status
+// of the number that could not be read, with the source left as scan_int
+// leaves it there.
+template <typename Window, typename One>
+[[gnu::always_inline]] inline scan_status window_loop(int_source& source, std::uint64_t count,
+                                                      std::uint64_t& done, many_state& state,
+                                                      Window window, One one)
 {
-    // The cursor lives in a local, so that it stays in a register from
-    // one number to the next instead of going through memory.
+    // The cursor and the count live in locals, so that they stay in
+    // registers from one number to the next instead of going through
+    // memory.
     const char* next = source.next;
     const char* end = source.end;
     unsigned pause = state.pause;
-    T* at = out;
-    T* const last = out + count;
-    while (at != last) {
+    std::uint64_t taken = done;
+    while (taken != count) {
         if (pause == 0) {
-            const std::size_t taken = scan_window(next, at, static_cast<std::size_t>(last - at));
-            at += taken;
-            if (taken != 0)
+            if (window(next, count - taken, taken))
                 continue;
             pause = window_pause;
         }
         // The numbers until the next window, in a loop of their own that
         // tests nothing else.
-        T* const stop = at + std::min<std::size_t>(pause, static_cast<std::size_t>(last - at));
-        pause -= static_cast<unsigned>(stop - at);
-        for (; at != stop; ++at) {
-            if (!scan_int_here(next, end, *at)) {
+        const std::uint64_t stop = taken + std::min<std::uint64_t>(pause, count - taken);
+        pause -= static_cast<unsigned>(stop - taken);
+        for (; taken != stop; ++taken) {
+            std::int32_t value;
+            if (!scan_int_here(next, end, value)) {
                 source.next = next;
-                const scan_status status = scan_int_anywhere(source, *at);
-                if (status != scan_status::ok) {
+                if (const scan_status status = scan_int_anywhere(source, value);
+                    status != scan_status::ok) {
                     state.pause = pause;
-                    read = static_cast<std::size_t>(at - out);
+                    done = taken;
                     return status;
                 }
                 // It may have read another block.
                 next = source.next;
                 end = source.end;
             }
+            one(value, taken);
         }
     }
     source.next = next;
     state.pause = pause;
-    read = count;
+    done = taken;
     return scan_status::ok;
+}
+
+// Up to count numbers into out, as scan_int would read them one by one,
+// stopping at the first that cannot be read; read says how many were.
+// Short numbers come several to a window (scan_window).
+inline scan_status scan_many(int_source& source, std::int32_t* out, std::size_t count,
+                             std::size_t& read, many_state& state)
+{
+    std::uint64_t done = 0;
+    const scan_status status = window_loop(
+        source, count, done, state,
+        [out](const char*& next, std::uint64_t room, std::uint64_t& taken) {
+            const std::size_t got =
+                scan_window(next, out + taken, static_cast<std::size_t>(room));
+            taken += got;
+            return got != 0;
+        },
+        [out](std::int32_t value, std::uint64_t at) { out[at] = value; });
+    read = static_cast<std::size_t>(done);
+    return status;
 }
 
 }  // namespace smalltools
