@@ -988,7 +988,7 @@ TEST(limits, a_file_at_the_least_room_a_pipe_needs)
             options.address_space = limit;
             return run_program(FLIPPER_WORKERS, input, options, {"0", shift}).status == 0;
         };
-        rlim_t fails = 4 * mib, succeeds = 32 * mib;
+        rlim_t fails = 256 * kib, succeeds = 32 * mib;
         ASSERT_TRUE(pipe_succeeds(succeeds));
         ASSERT_FALSE(pipe_succeeds(fails));
         while (succeeds - fails > 4 * kib) {
