@@ -319,6 +319,41 @@ TEST(scan, counts_and_reverses_the_tokens_at_the_edges_at_every_place)
             }
 }
 
+// Texts of many blocks, mostly numbers a window settles, counted against
+// scan_int one by one, whole and in pieces that end anywhere: numbers of
+// every length and sign cross the ends of windows and of blocks, and now
+// and then a token the count must read closely (ten digits at the limit
+// and past it, leading zeros, a lone sign, a word), the last of them the
+// one where the count stops.
+TEST(scan, counts_long_texts_as_one_by_one)
+{
+    std::mt19937 rng(34);
+    const std::vector<std::string> gaps = {" ", " ", " ", "\n", "\r\n", "\t", "  "};
+    const std::vector<std::string> rare = {"2147483647", "-2147483648", "2147483648", "-2147483649",
+                                           "0000000000042", "-", "x", "1999999999", "+7", "9999999999"};
+    for (int round = 0; round < 12; ++round) {
+        std::string text;
+        while (text.size() < (std::size_t{3} << 16)) {
+            text += gaps[rng() % gaps.size()];
+            if (rng() % 200 == 0 && round % 3 != 0) {
+                text += rare[rng() % rare.size()];
+                continue;
+            }
+            const unsigned digits = 1 + rng() % 10;
+            if (rng() % 4 == 0)
+                text += '-';
+            text += static_cast<char>('1' + rng() % 9);
+            for (unsigned d = 1; d < digits; ++d)
+                text += static_cast<char>('0' + rng() % (digits == 10 ? 2 : 10));
+        }
+        for (std::size_t piece : {SIZE_MAX, std::size_t{65535}, std::size_t{4093}, std::size_t{977}})
+            for (unsigned pause : {0u, 5u})
+                expect_count_as_one_by_one(text, piece, pause);
+        if (HasFailure())
+            return;
+    }
+}
+
 // Every byte value before a number, inside one and after one, at every
 // place in the 64 bytes the count takes at once: only the six white-space
 // bytes, the two signs and the ten digits may be taken for what they are.
