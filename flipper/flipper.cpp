@@ -171,8 +171,11 @@ scan_status read_numbers(int_source& in, std::uint64_t number, number_storage& m
     return scan_status::ok;
 }
 
-bool write_numbers(const output& out, const std::int32_t* mass, std::size_t read, char* piece,
-                   std::size_t piece_size)
+// Kept out of line: inlined into stream_path_run, its loop and write_all
+// crowd the scanning loop beside it out of its registers (4% more
+// instructions for short numbers, since the I/O layer grew write_all).
+[[gnu::noinline]] bool write_numbers(const output& out, const std::int32_t* mass,
+                                     std::size_t read, char* piece, std::size_t piece_size)
 {
     char* const begin = piece;
     // put_number needs number_room bytes wherever it is called.
