@@ -420,6 +420,9 @@ TEST(arguments, help_into_a_full_device)
 // the one that differs from run to run.
 TEST(faults, a_file_size_limit)
 {
+#ifdef SMALLTOOLS_COVERAGE
+    GTEST_SKIP() << "the coverage runtime writes its profile at exit, which the limit would cut";
+#endif
     struct case_ {
         const char* program;
         std::string input;
