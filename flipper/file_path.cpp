@@ -88,9 +88,7 @@ int stream_path_over(int fd, off_t start, const output& out, std::FILE* err,
         return report_failure(err, program, out_of_memory_text);
     source_from_fd(*in, fd);
     in->read_call = seams.read_call;
-    output to = out;
-    to.after_input = start >= 0 && shares_offset(fd, out.fd);
-    int status = stream_path_run(*in, to, err);
+    int status = stream_path_run(*in, out, err);
     if (start >= 0) {
         const bool left = in->error != 0 ? seams.lseek_call(fd, start, SEEK_SET) >= 0
                                          : give_back_unread(*in, seams.lseek_call);
@@ -143,7 +141,9 @@ int flipper_run(int fd, const output& out, std::FILE* err, const file_options& o
             }
         }
     }
-    return stream_path_over(fd, regular ? start : -1, out, err, seams);
+    output to = out;
+    to.after_input = into_itself && shares_offset(fd, out.fd);
+    return stream_path_over(fd, regular ? start : -1, to, err, seams);
 }
 
 }  // namespace flipper

@@ -1,8 +1,8 @@
 #include <cstdio>
 
 #include "arguments.h"
-#include "output.h"
 #include "file_path.h"
+#include "output.h"
 #include "report.h"
 
 using namespace smalltools;

@@ -256,7 +256,7 @@ int stacker_run(int fd, const output& out, std::FILE* err, lseek_function lseek_
     static int_source in;  // the block is 64 KiB: kept off the stack
     source_from_fd(in, fd);
     output to = out;
-    to.after_input = shares_offset(fd, out.fd);
+    to.after_input = same_regular_file(fd, out.fd) && shares_offset(fd, out.fd);
     int status = stacker_run_input(in, to, err);
     // After a read error nothing of the input is known to be consumed.
     if (in.error == 0 && !give_back_unread(in, lseek_call) && status == 0)

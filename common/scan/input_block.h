@@ -190,17 +190,21 @@ inline bool give_back_unread(const int_source& source, lseek_function lseek_call
     return lseek_call(source.fd, -unread, SEEK_CUR) >= 0;
 }
 
-// Whether out is a copy of in, one open file description of a regular
-// file for both, so that the one offset moves with every read and every
-// write; with separate descriptions of the same file (<f >>f) each has
-// its own.  Told by moving in's offset and looking at out's, then
-// moving it back.
-inline bool shares_offset(int in, int out)
+// Whether in and out are one regular file, however each was opened.
+inline bool same_regular_file(int in, int out)
 {
     struct stat a, b;
-    if (fstat(in, &a) != 0 || fstat(out, &b) != 0 || !S_ISREG(a.st_mode) ||
-        a.st_dev != b.st_dev || a.st_ino != b.st_ino)
-        return false;
+    return fstat(in, &a) == 0 && fstat(out, &b) == 0 && S_ISREG(a.st_mode) &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether out, the same regular file as in, is a copy of in, one open
+// file description for both, so that the one offset moves with every
+// read and every write; with separate descriptions (<f >>f) each has its
+// own.  Told by moving in's offset and looking at out's, then moving it
+// back.
+inline bool shares_offset(int in, int out)
+{
     const off_t at = lseek(in, 0, SEEK_CUR);
     if (at < 0 || lseek(out, 0, SEEK_CUR) != at || lseek(in, at + 1, SEEK_SET) != at + 1)
         return false;
