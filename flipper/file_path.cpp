@@ -60,6 +60,7 @@ file_outcome run_in_ranges(int fd, std::uint64_t start, std::uint64_t size, unsi
         report_failure(err, program, problem.text);
         return {false, 1, count_source[0].error != 0 ? start : first};
     }
+    count_source.reset();
     if (number == 0)
         return {false, 0, first};
     const std::uint64_t range_size =
@@ -71,8 +72,7 @@ file_outcome run_in_ranges(int fd, std::uint64_t start, std::uint64_t size, unsi
         return to_the_stream_path;
     if (seams.before_counting)
         seams.before_counting();
-    // The count's source is the main thread's own from here on.
-    return run_pipeline(file, start, number, workers, count_source[0], out, err, seams, memory);
+    return run_pipeline(file, start, number, workers, out, err, seams, memory);
 }
 
 // Gives back to the file what the stream path read but did not consume;

@@ -279,6 +279,18 @@ file_outcome pass_one_failure(combined how, const plan_builder& builder, range_c
     return to_the_stream_path;  // too_long: no range can be cut there
 }
 
+// Where the count's last number ends (find_last_end), read through a
+// block of the main thread's own, given back before pass 2's room is had
+// so that the run's peak is no higher for it; lacking if the block could
+// not be had.
+text_result end_of_pass_one(const layout& file, range_plan& last, run_allocations& memory,
+                            bool& lacking, int& error)
+{
+    const auto own = memory.get<int_source>(1);
+    lacking = !own;
+    return own ? find_last_end(file, last, own[0], error) : text_result::made;
+}
+
 // Hands the workers pass 2: the planned ranges' texts, made into
 // slots_per_worker slots for each of makers workers.
 void start_writing(shared& state, const range_plan* plan, std::uint64_t planned, unsigned makers,
@@ -328,7 +340,7 @@ file_outcome write_texts(shared& state, std::unique_lock<std::mutex>& hold, cons
 }  // namespace
 
 file_outcome run_pipeline(const layout& file, std::uint64_t start, std::uint64_t number,
-                          unsigned workers, int_source& own, const output& out, std::FILE* err,
+                          unsigned workers, const output& out, std::FILE* err,
                           const file_seams& seams, run_allocations& memory)
 {
     shared state(file);
@@ -376,11 +388,14 @@ file_outcome run_pipeline(const layout& file, std::uint64_t start, std::uint64_t
     // range, for as many workers as it can be had for.
     hold.unlock();
     int error = 0;
-    if (const text_result found = find_last_end(file, plan[builder.planned - 1], own, error);
-        found != text_result::made) {
+    bool lacking = false;
+    const text_result found =
+        end_of_pass_one(file, plan[builder.planned - 1], memory, lacking, error);
+    if (lacking || found != text_result::made) {
         hold.lock();
         c.stop(hold);
-        return {false, result_failure(err, found, error), start};
+        return lacking ? to_the_stream_path
+                       : file_outcome{false, result_failure(err, found, error), start};
     }
     const unsigned makers = room_for_texts(running, texts, builder.largest, memory);
     slots = memory.get<slot>(std::size_t{slots_per_worker} * makers);

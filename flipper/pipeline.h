@@ -83,10 +83,9 @@ inline constexpr file_outcome to_the_stream_path{true, 0, 0};
 
 // Both passes over the ranges of file, with up to workers threads, for the
 // number numbers the count asked for; start is where flipper began to
-// read, which messages count from.  The main thread reads through own.
+// read, which messages count from.
 file_outcome run_pipeline(const layout& file, std::uint64_t start, std::uint64_t number,
-                          unsigned workers, smalltools::int_source& own,
-                          const smalltools::output& out, std::FILE* err,
+                          unsigned workers, const smalltools::output& out, std::FILE* err,
                           const file_seams& seams, run_allocations& memory);
 
 }  // namespace flipper
