@@ -1,10 +1,14 @@
 // flipper's work in-process, without the descriptors, for scanning (as
 // flipper scans: windows of short numbers, one by one otherwise) and for
 // formatting, on long numbers (random 32-bit) and short ones (0 to 99),
-// and a whole run with its output thrown away.  Each reports the time a
-// number (ns_a_number) and the text's bytes a second, the figures the
-// docs quote.
+// and a whole run with its output thrown away.  The scans run in every
+// form of the scanner this processor has, named after the row (scan/avx2),
+// beside the one the program chooses.  Each reports the time a number
+// (ns_a_number) and the text's bytes a second, the figures the docs
+// quote.
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <random>
 #include <string>
 #include <vector>
@@ -50,7 +54,7 @@ std::string text_of(const std::vector<std::int32_t>& values)
     return text;
 }
 
-void scan(benchmark::State& state)
+void scan(benchmark::State& state, const scan_form& form)
 {
     std::vector<std::int32_t> values = random_values(state.range(0) != 0);
     const std::string text = text_of(values);
@@ -62,7 +66,8 @@ void scan(benchmark::State& state)
         std::size_t read = 0;
         many_state many;
         // A scan that stopped early would report a fast figure.
-        if (scan_many(source, values.data(), values.size(), read, many) != scan_status::ok ||
+        if (form.scan_many(source, values.data(), values.size(), read, many) !=
+                scan_status::ok ||
             read != count) {
             state.SkipWithError("the scan stopped early");
             return;
@@ -71,10 +76,9 @@ void scan(benchmark::State& state)
     }
     report(state, text.size());
 }
-BENCHMARK(scan)->ArgName("short")->Arg(0)->Arg(1);
 
 // Counting without the values, as the first pass over a file does.
-void count_only(benchmark::State& state)
+void count_only(benchmark::State& state, const scan_form& form)
 {
     const std::string text = text_of(random_values(state.range(0) != 0));
     static int_source source;
@@ -84,7 +88,7 @@ void count_only(benchmark::State& state)
         scan_int(source, number);
         std::uint64_t counted = 0;
         many_state many;
-        if (count_many(source, counted, many) != scan_status::end || counted != count) {
+        if (form.count_many(source, counted, many) != scan_status::end || counted != count) {
             state.SkipWithError("the count stopped early");
             return;
         }
@@ -92,11 +96,10 @@ void count_only(benchmark::State& state)
     }
     report(state, text.size());
 }
-BENCHMARK(count_only)->ArgName("short")->Arg(0)->Arg(1);
 
 // Taking the numbers as their text in reverse order, as the second pass
 // over a file does.
-void reverse_text(benchmark::State& state)
+void reverse_text(benchmark::State& state, const scan_form& form)
 {
     const std::string text = text_of(random_values(state.range(0) != 0));
     std::vector<char> room(reversed_room(count));
@@ -108,7 +111,8 @@ void reverse_text(benchmark::State& state)
         char* out = room.data() + room.size();
         std::size_t read = 0;
         many_state many;
-        if (take_reversed(source, count, out, read, many) != scan_status::ok || read != count) {
+        if (form.take_reversed(source, count, out, read, many) != scan_status::ok ||
+            read != count) {
             state.SkipWithError("the scan stopped early");
             return;
         }
@@ -117,7 +121,6 @@ void reverse_text(benchmark::State& state)
     }
     report(state, text.size());
 }
-BENCHMARK(reverse_text)->ArgName("short")->Arg(0)->Arg(1);
 
 void format(benchmark::State& state)
 {
@@ -153,6 +156,37 @@ void run(benchmark::State& state)
 }
 BENCHMARK(run)->ArgName("short")->Arg(0)->Arg(1);
 
+// The three scans in each form that runs here, in the order built_forms
+// gives them, then the form the program chooses under its own name.
+void register_scans()
+{
+    using scan_row = void (*)(benchmark::State&, const scan_form&);
+    const std::pair<const char*, scan_row> rows[] = {
+        {"scan", scan}, {"count_only", count_only}, {"reverse_text", reverse_text}};
+    for (const auto& [name, row] : rows) {
+        for (const scan_form* form : built_forms())
+            if (form->runs_here())
+                benchmark::RegisterBenchmark((std::string(name) + "/" + form->name).c_str(), row,
+                                             std::cref(*form))
+                    ->ArgName("short")
+                    ->Arg(0)
+                    ->Arg(1);
+        benchmark::RegisterBenchmark(name, row, std::cref(chosen_form()))
+            ->ArgName("short")
+            ->Arg(0)
+            ->Arg(1);
+    }
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    register_scans();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -10,8 +10,7 @@
 
 #include "input_block.h"
 #include "int_format.h"
-#include "reversed_text.h"
-#include "scan_count.h"
+#include "scan_forms.h"
 
 namespace flipper {
 

@@ -3,10 +3,11 @@
 // stages, each in a header of its own:
 //   input_block.h      the block the bytes are read into, and its refill
 //   scan_words.h       white space and digits in 64-bit words
-//   scan_primitives.h  what the scanners need of the processor, with
-//                      scan_sse2.h and scan_portable.h, one chosen when
-//                      compiling
+//   scan_primitives.h  what the scanners need of the processor, in a form
+//                      for each kind of processor (forms/scan_*.h)
 //   scan_one.h         one number: scan_int
+//   scan_forms.h       the many-number scans below, compiled once for each
+//                      form (forms/form_*.cpp), and the choice among them
 //   scan_many.h        many numbers: scan_many
 //   scan_count.h       many numbers counted, not taken: count_many
 //   reversed_text.h    many numbers taken as their text, in reverse
@@ -14,7 +15,5 @@
 #pragma once
 
 #include "input_block.h"
-#include "reversed_text.h"
-#include "scan_count.h"
-#include "scan_many.h"
+#include "scan_forms.h"
 #include "scan_one.h"

@@ -2,43 +2,20 @@
 // them, in reverse order, without their values where that can be helped:
 // a number written in the form put_number gives it (no '+', no leading
 // zero, no "-0") is that text already, and its bytes are copied; any
-// other is converted and formatted.
-#pragma once
+// other is converted and formatted.  Compiled once for each form, after
+// scan_count.h, as scan_many.h is (see there).
+#ifndef SMALLTOOLS_FORM
+#error "compiled once for each form, by its translation unit in forms/"
+#endif
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "input_block.h"
-#include "int_format.h"
-#include "scan_count.h"
-#include "scan_many.h"
-#include "scan_one.h"
-#include "scan_primitives.h"
+#include "scan_forms.h"
 
-namespace smalltools {
-
-// The copy of a number's text moves sixteen bytes that end with it, so
-// it may store up to this many bytes before the text it writes.
-inline constexpr std::size_t reversed_margin = 16;
-static_assert(number_room <= reversed_margin, "a number's text and its space fit one copy");
-static_assert(reversed_margin <= widest_load, "the copy's load stays inside the block's margin");
-
-// The room take_reversed needs below the end it writes back from.
-constexpr std::size_t reversed_room(std::size_t count)
-{
-    return reversed_margin + number_room * count;
-}
-
-// Puts value's text and its space just before out, and moves out to it.
-inline void put_number_before(char*& out, std::int32_t value)
-{
-    char text[number_room];
-    const auto length = static_cast<std::size_t>(put_number(text, value) - text);
-    out -= length;
-    std::memcpy(out, text, length);
-}
+namespace smalltools::SMALLTOOLS_FORM {
 
 // Takes up to room numbers from the 64 bytes at next, those that
 // settle_window settles, writing each number's text before out, adding
@@ -120,4 +97,4 @@ inline scan_status take_reversed(int_source& source, std::size_t count, char*& o
     return status;
 }
 
-}  // namespace smalltools
+}  // namespace smalltools::SMALLTOOLS_FORM

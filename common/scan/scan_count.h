@@ -3,36 +3,19 @@
 // the first that cannot be read, for a pass that needs nothing else.
 // Most of the input is counted 64 bytes at a time from the classes of its
 // bytes, without converting a number; what the masks cannot settle is
-// read one number at a time by scan_int.
-#pragma once
+// read one number at a time by scan_int.  Compiled once for each form,
+// after scan_many.h, as it is (see there).
+#ifndef SMALLTOOLS_FORM
+#error "compiled once for each form, by its translation unit in forms/"
+#endif
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 
-#include "input_block.h"
-#include "scan_many.h"
-#include "scan_one.h"
-#include "scan_primitives.h"
+#include "scan_forms.h"
 
-namespace smalltools {
-
-// How many bits of x are set, as ones_in_16 does it (no call to libgcc).
-inline unsigned ones_in_64(std::uint64_t x)
-{
-    x -= (x >> 1) & 0x5555555555555555;
-    x = (x & 0x3333333333333333) + ((x >> 2) & 0x3333333333333333);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0F;
-    return static_cast<unsigned>((x * 0x0101010101010101) >> 56);
-}
-
-// A 32-bit number has at most this many digits but for leading zeros.
-// Those with fewer are all in range, and so are those that begin with a
-// 0 or a 1 (below 2 * 10^9); the rest of that length are compared.
-inline constexpr unsigned int32_digits = 10;
-static_assert(std::numeric_limits<std::int32_t>::digits10 + 1 == int32_digits);
-static_assert(std::numeric_limits<std::int32_t>::max() >= 1999999999);
+namespace smalltools::SMALLTOOLS_FORM {
 
 // What the byte classes settle of the 64 bytes at a cursor: the numbers
 // that lie whole before stop, the last separator before the first byte
@@ -117,4 +100,4 @@ inline scan_status count_many(int_source& source, std::uint64_t& count, many_sta
         [](std::int32_t, std::uint64_t) {});
 }
 
-}  // namespace smalltools
+}  // namespace smalltools::SMALLTOOLS_FORM

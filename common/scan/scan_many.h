@@ -1,28 +1,20 @@
 // Reading many decimal integers at once, as scan_int would read them one
 // by one, with several short numbers taken from each sixteen-byte window.
-#pragma once
+// Compiled once for each form, in its namespace (see scan_forms.h): no
+// include guard, and nothing included here that its translation unit has
+// not included before it chose the form's instructions.
+#ifndef SMALLTOOLS_FORM
+#error "compiled once for each form, by its translation unit in forms/"
+#endif
 
 #include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 
-#include "input_block.h"
-#include "scan_one.h"
-#include "scan_primitives.h"
+#include "scan_forms.h"
 
-namespace smalltools {
-
-// How many bits of x (below 2^16) are set.  std::popcount is a call to
-// libgcc's __popcountdi2 where the processor's instruction is not
-// assumed, as on x86-64 without -mpopcnt; this is a few instructions.
-inline unsigned ones_in_16(unsigned x)
-{
-    x -= (x >> 1) & 0x5555;
-    x = (x & 0x3333) + ((x >> 2) & 0x3333);
-    x = (x + (x >> 4)) & 0x0F0F;
-    return (x + (x >> 8)) & 0x1F;
-}
+namespace smalltools::SMALLTOOLS_FORM {
 
 // Several numbers at once, for input of short numbers without signs:
 // takes every number that lies whole within the sixteen bytes at the
@@ -85,16 +77,6 @@ inline std::size_t scan_window(const char*& next, T* out, std::size_t room)
     next = p + at;
     return taken;
 }
-
-// What scan_many carries from one call to the next over the same input.
-// Where a window takes no number (signs, long numbers), none is tried for
-// the next window_pause numbers, so such input pays for one try in that
-// many.
-struct many_state {
-    unsigned pause = 0;  // numbers to read one by one before the next window
-};
-
-inline constexpr unsigned window_pause = 64;
 
 // The loop every many-number scan runs (scan_many here, count_many in
 // scan_count.h, take_reversed in reversed_text.h), so that all three
@@ -173,4 +155,4 @@ inline scan_status scan_many(int_source& source, std::int32_t* out, std::size_t 
     return status;
 }
 
-}  // namespace smalltools
+}  // namespace smalltools::SMALLTOOLS_FORM

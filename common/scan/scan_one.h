@@ -22,7 +22,7 @@ namespace smalltools {
 inline unsigned digit_run(const char* p)
 {
     unsigned first_non_digit;
-    const unsigned end = digits_end(p, first_non_digit);
+    const unsigned end = native::digits_end(p, first_non_digit);
     return first_non_digit == 0 ? std::min(end, 16u) : 0;
 }
 
@@ -109,7 +109,7 @@ inline bool take_digits(slow_cursor& c, token_keeper& k, std::uint64_t& magnitud
             c.next += length;
             overflow = overflow ||
                        __builtin_mul_overflow(magnitude, power_of_ten[length], &magnitude) ||
-                       __builtin_add_overflow(magnitude, run_value(c.next, length), &magnitude);
+                       __builtin_add_overflow(magnitude, native::run_value(c.next, length), &magnitude);
         }
         // Unless all sixteen were digits, the run stopped at a byte that is
         // not one, or at the NUL after the block, where the number may go
@@ -179,12 +179,12 @@ inline bool scan_int_here(const char*& next, const char* end, T& value)
     const unsigned sign = negative || *p == '+';
     // The first byte is a digit, or a sign (which is no digit).
     unsigned first_non_digit;
-    const unsigned stop = digits_end(p, first_non_digit);
+    const unsigned stop = native::digits_end(p, first_non_digit);
     const unsigned length = stop - sign;
     if (first_non_digit == sign && length - 1 < 14 && p + stop != end) {
         // Below 10^15, the value is exact in 64 bits, and in range when
         // T gives it back unchanged (C++20 converts modulo 2^N).
-        const auto magnitude = static_cast<std::int64_t>(run_value(p + stop, length));
+        const auto magnitude = static_cast<std::int64_t>(native::run_value(p + stop, length));
         const std::int64_t wide = negative ? -magnitude : magnitude;
         if (static_cast<T>(wide) == wide) {
             value = static_cast<T>(wide);

@@ -1,11 +1,17 @@
 // What the scanners need of the processor: five operations on the
 // sixteen bytes (or, for wide_classes, the 64) at a place in the block,
-// each in one of two forms chosen when compiling: SSE2, which every
-// x86-64 processor has (scan_sse2.h), or 64-bit words in plain C++
-// everywhere else, and on x86-64 too when SMALLTOOLS_PORTABLE is defined
-// (scan_portable.h).
-// Both give the same answers on every input; each loads only the bytes
-// it names, starting at p or, for run_value, ending at stop.
+// and two bit counts, each form in a namespace of its own:
+//   portable  64-bit words in plain C++, on every machine (scan_portable.h)
+//   sse2      what every x86-64 processor has (scan_sse2.h)
+//   avx2      with AVX2, BMI2 and POPCNT (scan_avx2.h)
+//   avx512    with AVX-512BW as well (scan_avx512.h)
+// `native` names the form a build may use anywhere without asking the
+// processor: sse2 where the compiler targets it, portable elsewhere and
+// where SMALLTOOLS_PORTABLE is defined.  The wider forms exist only in
+// their own translation units, compiled for their instructions, and are
+// reached through the table in scan_forms.h.
+// Every form gives the same answers on every input; each loads only the
+// bytes it names, starting at p or, for run_value, ending at stop.
 //
 //   unsigned digits_end(const char* p, unsigned& first_non_digit)
 //     Where the digits after the first of the sixteen bytes at p end:
@@ -33,6 +39,12 @@
 //
 //   std::uint64_t run_value(const char* stop, unsigned length)
 //     The value of the length (1 to 16) digits that end just before stop.
+//
+//   unsigned ones_in_16(unsigned x), ones_in_64(std::uint64_t x)
+//     How many bits of x are set (x below 2^16 for ones_in_16).  The
+//     narrow forms count with shifts and masks in namespace smalltools:
+//     std::popcount is a call to libgcc where the processor's
+//     instruction is not assumed.
 #pragma once
 
 #include <cstdint>
@@ -53,10 +65,22 @@ struct wide_masks {
 
 }  // namespace smalltools
 
-#if defined(__SSE2__) && !defined(SMALLTOOLS_PORTABLE)
-#include "scan_sse2.h"
-#else
 #include "scan_portable.h"
+#if defined(__SSE2__) && !defined(SMALLTOOLS_PORTABLE)
+#define SMALLTOOLS_SSE2 1
+#include "scan_sse2.h"
+namespace smalltools {
+namespace native = sse2;
+}  // namespace smalltools
+#else
+namespace smalltools {
+namespace native = portable;
+}  // namespace smalltools
+#endif
+
+// The wider forms are x86-64's, chosen when the program starts.
+#if defined(SMALLTOOLS_SSE2) && defined(__x86_64__)
+#define SMALLTOOLS_WIDE_FORMS 1
 #endif
 
 namespace smalltools {

@@ -1,6 +1,6 @@
-// Byte and word arithmetic on digits that both processors' scanners use:
-// the C locale's white space, and up to eight digits in a 64-bit word,
-// the first in the lowest byte.
+// Byte and word arithmetic on digits that every form of the scanners
+// uses: the C locale's white space, up to eight digits in a 64-bit word,
+// the first in the lowest byte, and counts of bits.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +42,26 @@ inline std::uint64_t eight_digit_value(std::uint64_t digits)
 inline std::uint64_t leading_digits(const char* p, unsigned count)
 {
     return (load_le64(p) - every_byte('0')) << (8 * (8 - count));
+}
+
+// How many bits of x (below 2^16) are set, in a few instructions where
+// std::popcount would be a call to libgcc's __popcountdi2 (x86-64
+// without -mpopcnt).
+inline unsigned ones_in_16(unsigned x)
+{
+    x -= (x >> 1) & 0x5555;
+    x = (x & 0x3333) + ((x >> 2) & 0x3333);
+    x = (x + (x >> 4)) & 0x0F0F;
+    return (x + (x >> 8)) & 0x1F;
+}
+
+// How many bits of x are set, as ones_in_16 counts them.
+inline unsigned ones_in_64(std::uint64_t x)
+{
+    x -= (x >> 1) & 0x5555555555555555;
+    x = (x & 0x3333333333333333) + ((x >> 2) & 0x3333333333333333);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0F;
+    return static_cast<unsigned>((x * 0x0101010101010101) >> 56);
 }
 
 }  // namespace smalltools

@@ -10,7 +10,7 @@
 #include "input_block.h"
 #include "scan_words.h"
 
-namespace smalltools {
+namespace smalltools::portable {
 
 // A word whose byte is zero where the byte of word is a digit.  Exact up
 // to and including the first byte that is not a digit: adding 6 carries
@@ -121,4 +121,4 @@ inline std::uint64_t run_value(const char* stop, unsigned length)
            eight_digit_value(load_le64(p + length - 8) - every_byte('0'));
 }
 
-}  // namespace smalltools
+}  // namespace smalltools::portable

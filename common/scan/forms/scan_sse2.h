@@ -10,7 +10,7 @@
 #include "input_block.h"
 #include "scan_words.h"
 
-namespace smalltools {
+namespace smalltools::sse2 {
 
 // 0xFF in each lane of offset, sixteen bytes less '0' each, that was a
 // digit (is now 0 to 9), 0 in the others: all sixteen at once.
@@ -124,4 +124,4 @@ inline std::uint64_t run_value(const char* stop, unsigned length)
     return (both & 0xFFFFFFFF) * 100000000 + (both >> 32);
 }
 
-}  // namespace smalltools
+}  // namespace smalltools::sse2
