@@ -1,8 +1,9 @@
 // The scanner against scanf and strtoll, token by token, as 32-bit and
 // as 64-bit numbers, with the input delivered in pieces of a size the
-// first byte chooses; and the count without values, and the numbers
-// taken as their text in reverse order, against the scanner one number
-// at a time.
+// first byte chooses; and many numbers at once, the count without
+// values, and the numbers taken as their text in reverse order, in every
+// form of the scanner this processor runs, against the scanner one
+// number at a time.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -52,9 +53,42 @@ void check(const std::string& text, std::size_t piece)
     }
 }
 
+// The values, how many, the status and the bytes consumed: scan_many,
+// asked for one number more than the input holds, as scan_int one by one.
+void check_many(const scan_form& form, const std::string& text, std::size_t piece)
+{
+    static int_source one_by_one;
+    source_from_memory(one_by_one, text.data(), text.size(), piece);
+    std::vector<std::int32_t> expected;
+    scan_status expected_status;
+    for (std::int32_t value; (expected_status = scan_int(one_by_one, value)) == scan_status::ok;)
+        expected.push_back(value);
+    source_from_memory(source, text.data(), text.size(), piece);
+    refill(source);  // as in check_count
+    std::vector<std::int32_t> got(expected.size() + 1);
+    std::size_t read = 0;
+    many_state state;
+    const scan_status status = form.scan_many(source, got.data(), got.size(), read, state);
+    got.resize(read);
+    const auto described = [](scan_status s, const std::vector<std::int32_t>& values,
+                              std::size_t used) {
+        std::string numbers;
+        for (std::int32_t v : values)
+            numbers += ' ' + std::to_string(v);
+        return "status " + std::to_string(static_cast<int>(s)) + ", " + std::to_string(used) +
+               " bytes," + numbers;
+    };
+    if (status != expected_status || got != expected ||
+        (status != scan_status::not_number && consumed(source) != consumed(one_by_one)))
+        mismatch(quoted_bytes(text) + " read many at once in pieces of " +
+                     std::to_string(piece) + " by the " + form.name + " form",
+                 described(expected_status, expected, consumed(one_by_one)),
+                 described(status, got, consumed(source)));
+}
+
 // How many numbers, why the count stopped, the bytes consumed and the
 // failing token: count_many as scan_int one by one.
-void check_count(const std::string& text, std::size_t piece)
+void check_count(const scan_form& form, const std::string& text, std::size_t piece)
 {
     static int_source one_by_one;
     source_from_memory(one_by_one, text.data(), text.size(), piece);
@@ -69,7 +103,7 @@ void check_count(const std::string& text, std::size_t piece)
     refill(source);
     std::uint64_t counted = 0;
     many_state state;
-    const scan_status status = count_many(source, counted, state);
+    const scan_status status = form.count_many(source, counted, state);
     const token_seen &got = source.token, &want = one_by_one.token;
     const auto described = [](scan_status s, std::uint64_t n, std::uint64_t used,
                               const token_seen& t) {
@@ -83,7 +117,8 @@ void check_count(const std::string& text, std::size_t piece)
          (got.at != want.at || std::string(got.text, got.length) !=
                                    std::string(want.text, want.length) ||
           got.longer != want.longer)))
-        mismatch(quoted_bytes(text) + " counted in pieces of " + std::to_string(piece),
+        mismatch(quoted_bytes(text) + " counted in pieces of " + std::to_string(piece) +
+                     " by the " + form.name + " form",
                  described(expected_status, expected, consumed(one_by_one), want),
                  described(status, counted, consumed(source), got));
 }
@@ -91,7 +126,7 @@ void check_count(const std::string& text, std::size_t piece)
 // The text take_reversed makes of as many numbers as the input holds
 // but one, against scan_int and put_number: the same text, count, status
 // and bytes consumed.
-void check_reversed(const std::string& text, std::size_t piece)
+void check_reversed(const scan_form& form, const std::string& text, std::size_t piece)
 {
     static int_source one_by_one;
     source_from_memory(one_by_one, text.data(), text.size(), piece);
@@ -117,12 +152,13 @@ void check_reversed(const std::string& text, std::size_t piece)
     many_state state;
     source_from_memory(source, text.data(), text.size(), piece);
     refill(source);  // as in check_count
-    const scan_status status = take_reversed(source, count, out, read, state);
+    const scan_status status = form.take_reversed(source, count, out, read, state);
     const std::string got(out, end);
     if (status != expected_status || read != values.size() || got != expected ||
         (status != scan_status::not_number && consumed(source) != consumed(one_by_one)))
         mismatch(quoted_bytes(text) + " taken as text, " + std::to_string(count) +
-                     " numbers in pieces of " + std::to_string(piece),
+                     " numbers in pieces of " + std::to_string(piece) + " by the " + form.name +
+                     " form",
                  "status " + std::to_string(static_cast<int>(expected_status)) + ", " +
                      std::to_string(consumed(one_by_one)) + " bytes, " + quoted_bytes(expected),
                  "status " + std::to_string(static_cast<int>(status)) + ", " +
@@ -138,7 +174,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto [piece, text] = decode_input(data, size);
     check<std::int32_t>(text, piece);
     check<std::int64_t>(text, piece);
-    check_count(text, piece);
-    check_reversed(text, piece);
+    for (const scan_form* form : built_forms())
+        if (form->runs_here()) {
+            check_many(*form, text, piece);
+            check_count(*form, text, piece);
+            check_reversed(*form, text, piece);
+        }
     return 0;
 }

@@ -106,7 +106,7 @@ TEST(scan, only_c_white_space_is_skipped)
 // by one: the values, how many, and the status after the last.  A first
 // number is read alone, so that the block is full when the many are
 // read, and the window of short numbers is tried at once.
-void expect_many_as_reference(const std::string& numbers)
+void expect_many_as_reference(const scan_form& form, const std::string& numbers)
 {
     const std::string text = "0 " + numbers;
     std::vector<std::int32_t> expected;
@@ -125,24 +125,75 @@ void expect_many_as_reference(const std::string& numbers)
     std::vector<std::int32_t> got(expected.size() + 8);
     std::size_t read = 0;
     many_state many;
-    const scan_status status = scan_many(source, got.data(), got.size(), read, many);
+    const scan_status status = form.scan_many(source, got.data(), got.size(), read, many);
     got.resize(read);
     EXPECT_EQ(got, expected) << '"' << text << '"';
     EXPECT_TRUE(agrees(status, last)) << '"' << text << "\": status " << int(status);
+}
+
+// The tests of the many-number scans run once for each form of the
+// scanner that this processor runs (the portable one on every machine),
+// each form held to scan_int one number at a time.
+class scan_form_test : public testing::TestWithParam<const scan_form*> {
+protected:
+    const scan_form& form() const { return *GetParam(); }
+};
+
+std::vector<const scan_form*> forms_that_run_here()
+{
+    std::vector<const scan_form*> forms;
+    for (const scan_form* form : built_forms())
+        if (form->runs_here())
+            forms.push_back(form);
+    return forms;
+}
+
+INSTANTIATE_TEST_SUITE_P(forms, scan_form_test, testing::ValuesIn(forms_that_run_here()),
+                         [](const testing::TestParamInfo<const scan_form*>& info) {
+                             return std::string(info.param->name);
+                         });
+
+// What the processor has, asked here apart from the forms' own tests, so
+// that a build which left a form out (or a form that failed to see its
+// instructions) cannot pass the form tests on the narrower forms alone;
+// and the program runs the widest of them.
+TEST(scan, holds_and_chooses_every_form_this_processor_has)
+{
+#if defined(SMALLTOOLS_PORTABLE)
+    GTEST_SKIP() << "a portable build holds the portable form alone, by choice";
+#endif
+    std::vector<std::string> wanted = {"portable"};
+#if defined(__SSE2__)
+    wanted.push_back("sse2");
+#endif
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                      __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+    if (avx2)
+        wanted.push_back("avx2");
+    if (avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
+        wanted.push_back("avx512");
+#endif
+    std::vector<std::string> running;
+    for (const scan_form* form : forms_that_run_here())
+        running.push_back(form->name);
+    EXPECT_EQ(running, wanted);
+    EXPECT_EQ(chosen_form().name, wanted.back());
 }
 
 // Every byte value right before a number and right after one, on every
 // way in: the slow path and the inlined one (expect_as_reference), and a
 // window of short numbers with the byte among them (scan_many).  Only
 // the six white-space bytes and the ten digits may count as either.
-TEST(scan, every_byte_next_to_a_number_on_every_path)
+TEST_P(scan_form_test, every_byte_next_to_a_number_on_every_path)
 {
     for (int byte = 0; byte < 256; ++byte) {
         const std::string b(1, static_cast<char>(byte));
         for (const std::string& token : {b + "123", "123" + b + "4", "-5" + b, b + "+6"}) {
             expect_as_reference<std::int32_t>(token);
-            expect_many_as_reference("1 2 3 " + token + " 7 8 9 10 11 12");
-            expect_many_as_reference("12345 " + token + " 12345678 9");
+            expect_many_as_reference(form(), "1 2 3 " + token + " 7 8 9 10 11 12");
+            expect_many_as_reference(form(), "12345 " + token + " 12345678 9");
         }
         if (HasFailure())
             return;
@@ -167,7 +218,7 @@ TEST(scan, one_sign_at_most)
 // a run of 9 or more digits, a number cut by the window's end, spaces to
 // its end, and the count reached inside it; and both ways a window is
 // read, numbers of up to four digits at once and up to eight one by one.
-TEST(scan, many_at_once_as_one_by_one)
+TEST_P(scan_form_test, many_at_once_as_one_by_one)
 {
     std::mt19937 rng(5);
     const std::vector<std::string> tokens = {"0", "7", "42", "007", "999", "1234", "12345",
@@ -201,7 +252,7 @@ TEST(scan, many_at_once_as_one_by_one)
         std::vector<std::int32_t> got(count);
         std::size_t read = 0;
         many_state state{static_cast<unsigned>(rng() % 3)};
-        const scan_status status = scan_many(many, got.data(), count, read, state);
+        const scan_status status = form().scan_many(many, got.data(), count, read, state);
         got.resize(read);
         ASSERT_EQ(status, expected_status) << '"' << text << "\" count " << count;
         ASSERT_EQ(got, expected) << '"' << text << "\" count " << count;
@@ -214,7 +265,8 @@ TEST(scan, many_at_once_as_one_by_one)
 // Counting without the values against scan_int one number at a time, on
 // the same text in the same pieces: how many, why the count stopped, the
 // bytes consumed, and what the failing scan saw of its token.
-void expect_count_as_one_by_one(const std::string& text, std::size_t piece, unsigned pause)
+void expect_count_as_one_by_one(const scan_form& form, const std::string& text,
+                                std::size_t piece, unsigned pause)
 {
     static int_source one_by_one, counting;
     source_from_memory(one_by_one, text.data(), text.size(), piece);
@@ -229,7 +281,7 @@ void expect_count_as_one_by_one(const std::string& text, std::size_t piece, unsi
     refill(counting);
     std::uint64_t counted = 0;
     many_state state{pause};
-    const scan_status status = count_many(counting, counted, state);
+    const scan_status status = form.count_many(counting, counted, state);
     const std::string where = '"' + text + "\" in pieces of " + std::to_string(piece);
     ASSERT_EQ(status, expected_status) << where;
     ASSERT_EQ(counted, expected) << where;
@@ -258,8 +310,8 @@ const std::vector<std::string> edge_tokens = {
 // number at a time and put_number: the same text, how many were read,
 // why it stopped, and the bytes consumed; and not a byte written outside
 // the room it was given.
-void expect_reversed_as_one_by_one(const std::string& text, std::size_t piece, std::size_t count,
-                                   unsigned pause)
+void expect_reversed_as_one_by_one(const scan_form& form, const std::string& text,
+                                   std::size_t piece, std::size_t count, unsigned pause)
 {
     static int_source one_by_one, reversing;
     source_from_memory(one_by_one, text.data(), text.size(), piece);
@@ -281,7 +333,7 @@ void expect_reversed_as_one_by_one(const std::string& text, std::size_t piece, s
     refill(reversing);  // as in expect_count_as_one_by_one
     std::size_t read = 0;
     many_state state{pause};
-    const scan_status status = take_reversed(reversing, count, out, read, state);
+    const scan_status status = form.take_reversed(reversing, count, out, read, state);
     const std::string where = '"' + text + "\" in pieces of " + std::to_string(piece) +
                               ", count " + std::to_string(count);
     ASSERT_EQ(status, expected_status) << where;
@@ -299,7 +351,7 @@ void expect_reversed_as_one_by_one(const std::string& text, std::size_t piece, s
 // Each edge token at every place in the 64 bytes the count takes at
 // once, and past their end, between numbers that the count takes there;
 // counted, and taken as text, all of them and all but the last.
-TEST(scan, counts_and_reverses_the_tokens_at_the_edges_at_every_place)
+TEST_P(scan_form_test, counts_and_reverses_the_tokens_at_the_edges_at_every_place)
 {
     for (const std::string& token : edge_tokens)
         for (std::size_t before = 0; before < 70; ++before)
@@ -309,10 +361,10 @@ TEST(scan, counts_and_reverses_the_tokens_at_the_edges_at_every_place)
                     text[i] = static_cast<char>('1' + i % 9);
                 text += gap + token + gap + "12 -345 6789 ";
                 for (const std::string& tail : {std::string(), std::string(60, '9')}) {
-                    expect_count_as_one_by_one(text + tail, SIZE_MAX, 0);
+                    expect_count_as_one_by_one(form(), text + tail, SIZE_MAX, 0);
                     for (std::size_t count : {std::size_t{1}, before / 3 + 1, before / 3 + 2,
                                               std::size_t{100}})
-                        expect_reversed_as_one_by_one(text + tail, SIZE_MAX, count, 0);
+                        expect_reversed_as_one_by_one(form(), text + tail, SIZE_MAX, count, 0);
                 }
                 if (HasFailure())
                     return;
@@ -325,7 +377,7 @@ TEST(scan, counts_and_reverses_the_tokens_at_the_edges_at_every_place)
 // and then a token the count must read closely (ten digits at the limit
 // and past it, leading zeros, a lone sign, a word), the last of them the
 // one where the count stops.
-TEST(scan, counts_long_texts_as_one_by_one)
+TEST_P(scan_form_test, counts_long_texts_as_one_by_one)
 {
     std::mt19937 rng(34);
     const std::vector<std::string> gaps = {" ", " ", " ", "\n", "\r\n", "\t", "  "};
@@ -348,7 +400,7 @@ TEST(scan, counts_long_texts_as_one_by_one)
         }
         for (std::size_t piece : {SIZE_MAX, std::size_t{65535}, std::size_t{4093}, std::size_t{977}})
             for (unsigned pause : {0u, 5u})
-                expect_count_as_one_by_one(text, piece, pause);
+                expect_count_as_one_by_one(form(), text, piece, pause);
         if (HasFailure())
             return;
     }
@@ -357,15 +409,15 @@ TEST(scan, counts_long_texts_as_one_by_one)
 // Every byte value before a number, inside one and after one, at every
 // place in the 64 bytes the count takes at once: only the six white-space
 // bytes, the two signs and the ten digits may be taken for what they are.
-TEST(scan, counts_and_reverses_every_byte_next_to_a_number_at_every_place)
+TEST_P(scan_form_test, counts_and_reverses_every_byte_next_to_a_number_at_every_place)
 {
     for (int byte = 0; byte < 256; ++byte) {
         const std::string b(1, static_cast<char>(byte));
         for (const std::string& token : {b + "123", "123" + b + "4", "-5" + b, b + "+6", "0" + b})
             for (std::size_t before = 0; before < 66; ++before) {
                 const std::string text = std::string(before, ' ') + token + " 7 -8 9 ";
-                expect_count_as_one_by_one(text, SIZE_MAX, 0);
-                expect_reversed_as_one_by_one(text, SIZE_MAX, 100, 0);
+                expect_count_as_one_by_one(form(), text, SIZE_MAX, 0);
+                expect_reversed_as_one_by_one(form(), text, SIZE_MAX, 100, 0);
             }
         if (HasFailure())
             return;
@@ -377,7 +429,7 @@ TEST(scan, counts_and_reverses_every_byte_next_to_a_number_at_every_place)
 // block's end and numbers cross it; from every point of the pause after
 // a window that settles nothing; and, taken as text, up to counts that
 // end inside a window.
-TEST(scan, counts_and_reverses_as_one_by_one)
+TEST_P(scan_form_test, counts_and_reverses_as_one_by_one)
 {
     std::mt19937 rng(6);
     const std::vector<std::string> gaps = {" ", "  ", "\n", "\r\n", "\t", "\v", "\f", ""};
@@ -396,8 +448,8 @@ TEST(scan, counts_and_reverses_as_one_by_one)
         }
         const std::size_t piece = rng() % 2 != 0 ? SIZE_MAX : 1 + rng() % 100;
         const auto pause = static_cast<unsigned>(rng() % 3);
-        expect_count_as_one_by_one(text, piece, pause);
-        expect_reversed_as_one_by_one(text, piece, 1 + rng() % (length + 2), pause);
+        expect_count_as_one_by_one(form(), text, piece, pause);
+        expect_reversed_as_one_by_one(form(), text, piece, 1 + rng() % (length + 2), pause);
         if (HasFailure())
             return;
     }
