@@ -23,6 +23,17 @@ inline std::uint64_t load_le64(const char* p)
     return word;
 }
 
+// The other way round: the first byte in the highest bits, so that two
+// words compare as their texts do.
+inline std::uint64_t load_be64(const char* p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::little)
+        word = __builtin_bswap64(word);
+    return word;
+}
+
 inline void store_le64(char* p, std::uint64_t word)
 {
     if constexpr (std::endian::native == std::endian::big)
