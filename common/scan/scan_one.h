@@ -109,7 +109,8 @@ inline bool take_digits(slow_cursor& c, token_keeper& k, std::uint64_t& magnitud
             c.next += length;
             overflow = overflow ||
                        __builtin_mul_overflow(magnitude, power_of_ten[length], &magnitude) ||
-                       __builtin_add_overflow(magnitude, native::run_value(c.next, length), &magnitude);
+                       __builtin_add_overflow(magnitude, native::run_value(c.next, length),
+                                              &magnitude);
         }
         // Unless all sixteen were digits, the run stopped at a byte that is
         // not one, or at the NUL after the block, where the number may go
