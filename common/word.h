@@ -27,11 +27,7 @@ inline std::uint64_t load_le64(const char* p)
 // words compare as their texts do.
 inline std::uint64_t load_be64(const char* p)
 {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    if constexpr (std::endian::native == std::endian::little)
-        word = __builtin_bswap64(word);
-    return word;
+    return __builtin_bswap64(load_le64(p));
 }
 
 inline void store_le64(char* p, std::uint64_t word)

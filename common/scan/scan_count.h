@@ -115,7 +115,7 @@ inline std::uint64_t first_out_of_range(const char* p, const char* first, std::u
 // window's first byte starts a number, without a sign before it.  A run
 // of digits that starts below stop ends below it, so every number before
 // stop lies whole in the window, and so does what a mask says of it.
-// The window loads widest_load bytes at p and a few before it.
+// The window loads widest_load bytes at p, and reads none before it.
 inline settled_window settle_window(const char* p)
 {
     wide_masks m;
