@@ -17,6 +17,18 @@
 
 namespace smalltools::SMALLTOOLS_FORM {
 
+// Puts the text of the number from p[begin] to p[last] and a space just
+// before out, and moves out to it: the sixteen bytes that end just past
+// the number are stored to end at out, then its space over the byte
+// after it.
+[[gnu::always_inline]] inline void copy_number_before(char*& out, const char* p, unsigned begin,
+                                                      unsigned last)
+{
+    std::memcpy(out - reversed_margin, p + last + 2 - reversed_margin, reversed_margin);
+    out[-1] = ' ';
+    out -= last + 2 - begin;
+}
+
 // Takes up to room numbers from the 64 bytes at next, those that
 // settle_window settles, writing each number's text before out, adding
 // how many to taken, and moves next past what it took: to the window's
@@ -45,23 +57,33 @@ namespace smalltools::SMALLTOOLS_FORM {
     // number converted for nothing.
     const std::uint64_t odd = window.plus_or_zero;
     const std::uint64_t converted = (odd & signs) | (odd & starts & ((digits >> 1) | (signs << 1)));
+    // Most windows have room for all their numbers and more, and none to
+    // convert (where the room ends, next stops past the last digit taken):
+    // then each is copied in a loop that tests nothing else.
+    if (const std::size_t numbers = ones_in_64(begins);
+        numbers < room && (converted & (begins | (begins << 1))) == 0) {
+        while (begins != 0) {
+            const auto begin = static_cast<unsigned>(std::countr_zero(begins));
+            const auto last = static_cast<unsigned>(std::countr_zero(ends));
+            begins &= begins - 1;
+            ends &= ends - 1;
+            copy_number_before(out, p, begin, last);
+        }
+        taken += numbers;
+        next = p + window.stop;
+        return true;
+    }
     for (std::size_t left = room; begins != 0;) {
         const auto begin = static_cast<unsigned>(std::countr_zero(begins));
         const auto last = static_cast<unsigned>(std::countr_zero(ends));
         begins &= begins - 1;
         ends &= ends - 1;
-        const unsigned length = last + 1 - begin;  // with its sign
         if (((converted >> begin) & 3) != 0) {
             const unsigned first = begin + (p[begin] < '0');  // its first digit
             put_number_before(out, signed_value<std::int32_t>(
                                        run_value(p + last + 1, last + 1 - first), p[begin] == '-'));
         } else {
-            // The sixteen bytes that end just past the number, stored to
-            // end just past its place, then its space over the byte after.
-            out -= length + 1;
-            std::memcpy(out + length + 1 - reversed_margin, p + last + 2 - reversed_margin,
-                        reversed_margin);
-            out[length] = ' ';
+            copy_number_before(out, p, begin, last);
         }
         ++taken;
         if (--left == 0) {
