@@ -179,7 +179,9 @@ TEST(scan, holds_and_chooses_every_form_this_processor_has)
     for (const scan_form* form : forms_that_run_here())
         running.push_back(form->name);
     EXPECT_EQ(running, wanted);
-    EXPECT_EQ(chosen_form().name, wanted.back());
+    // The widest, or the widest allowed where the build stops the choice.
+    const auto allowed = std::find(wanted.begin(), wanted.end(), widest_form_allowed);
+    EXPECT_EQ(chosen_form().name, allowed != wanted.end() ? *allowed : wanted.back());
 }
 
 // Every byte value right before a number and right after one, on every

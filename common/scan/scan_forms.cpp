@@ -27,9 +27,12 @@ constinit const scan_form* const forms[] = {
 
 const scan_form& widest_that_runs()
 {
-    for (auto form = std::rbegin(forms); form != std::rend(forms); ++form)
-        if ((*form)->runs_here())
+    bool allowed = widest_form_allowed.empty();
+    for (auto form = std::rbegin(forms); form != std::rend(forms); ++form) {
+        allowed = allowed || (*form)->name == widest_form_allowed;
+        if (allowed && (*form)->runs_here())
             return **form;
+    }
     return portable_form;
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <span>
+#include <string_view>
 
 #include "input_block.h"
 #include "int_format.h"
@@ -73,7 +74,16 @@ struct scan_form {
 // native where that is sse2, then the wider forms on x86-64.
 std::span<const scan_form* const> built_forms();
 
-// The widest form of built_forms that runs here, chosen once.
+// A build made to time the narrower forms end to end may stop the choice
+// at one of them (SMALLTOOLS_WIDEST_FORM); empty where it does not.
+#if defined(SMALLTOOLS_WIDEST_FORM)
+inline constexpr std::string_view widest_form_allowed = SMALLTOOLS_WIDEST_FORM;
+#else
+inline constexpr std::string_view widest_form_allowed;
+#endif
+
+// The widest form of built_forms that runs here and is no wider than
+// widest_form_allowed, chosen once.
 const scan_form& chosen_form();
 
 // The three scans in the chosen form.
