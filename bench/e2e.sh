@@ -3,10 +3,11 @@
 # beside what it is compared with, output to a file: stacker against a
 # loop of one-line writes; flipper on a regular file (the file path, in
 # ranges with threads) against cat and tac, and its reads and writes
-# alone against cat, through a pipe (the stream path) against tac, the
-# two paths on two CPUs and on one, the plain C++ scanner against SSE2, a
-# scanf/printf reversal and one with std::from_chars and std::to_chars;
-# and the peak memory.
+# alone against cat, through a pipe (the stream path) against tac and
+# against cat | cat, the two paths on two CPUs and on one, each narrower
+# form of the scanner against the one the program chooses, a scanf/printf
+# reversal and one with std::from_chars and std::to_chars; and the peak
+# memory.
 # Each line gives the median time of each command and the median of the
 # pairs' ratios, first to second: the ratio is the figure to compare on a
 # machine whose speed drifts.  The work files are made under TMPDIR
@@ -18,7 +19,9 @@ usage() {
 usage: bench/e2e.sh [BUILD_DIR [PORTABLE_BUILD_DIR]]
   BUILD_DIR defaults to build/release; PORTABLE_BUILD_DIR, if given (or if
   build/portable exists), adds the plain C++ scanner's flipper beside the
-  SSE2 one.  RUNS (default 7) sets the number of interleaved pairs.
+  chosen form's, and build/form-sse2 and build/form-avx2 (the presets of
+  those names), where built, add theirs.  RUNS (default 7) sets the number
+  of interleaved pairs.
 EOF
 }
 case "${1:-}" in
@@ -37,6 +40,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:-$root/build/release}")
 portable=${2:+$(realpath "$2")}
 [ -z "$portable" ] && [ -x "$root/build/portable/flipper/flipper" ] && portable=$root/build/portable
+narrower=()  # FORM:BUILD_DIR of each build that stops the choice at FORM
+for form in sse2 avx2; do
+    [ -x "$root/build/form-$form/flipper/flipper" ] && narrower+=("$form:$root/build/form-$form")
+done
 for program in stacker/stacker flipper/flipper bench/line_floor bench/file_floor \
     bench/flipper_scanf bench/flipper_charconv; do
     [ -x "$build/$program" ] || { echo "bench/e2e.sh: no $build/$program; build the release preset" >&2; exit 1; }
@@ -142,7 +149,9 @@ awk 'BEGIN { srand(4); for (i = 0; i < 10000000; i++)
 # kernel, with copy_file_range).
 pipe_flipper=$work/through_pipe
 printf '#!/bin/sh\ncat "$1" | exec %s\n' "$build/flipper/flipper" >"$pipe_flipper"
-chmod +x "$pipe_flipper"
+pipe_cat=$work/cat_through_pipe
+printf '#!/bin/sh\ncat "$1" | exec cat\n' >"$pipe_cat"
+chmod +x "$pipe_flipper" "$pipe_cat"
 
 # Each path's output is checked once on each shape against tac's.
 for shape in random short crlf; do
@@ -184,13 +193,29 @@ one=${two%%,*}
 if [ "$two" != "$one" ]; then
     pair "flipper file / stream path, CPUs $two" "$work/random" \
         "taskset -c $two $build/flipper/flipper" /dev/null "taskset -c $two $pipe_flipper $work/random"
+    pair "flipper stream path / cat | cat, CPUs $two" /dev/null \
+        "taskset -c $two $pipe_flipper $work/random" /dev/null "taskset -c $two $pipe_cat $work/random"
 fi
 pair "flipper file / stream path, CPU $one alone" "$work/random" \
     "taskset -c $one $build/flipper/flipper" /dev/null "taskset -c $one $pipe_flipper $work/random"
 if [ -n "$portable" ]; then
-    pair "flipper plain C++ / SSE2, 10^7 random" "$work/random" "$portable/flipper/flipper" \
-        "$work/random" "$build/flipper/flipper"
+    pair "flipper plain C++ / chosen form, 10^7 random" "$work/random" \
+        "$portable/flipper/flipper" "$work/random" "$build/flipper/flipper"
 fi
+# Each narrower form on the file path's two CPUs, where the scans weigh
+# most, and on the stream path's one.
+for entry in "${narrower[@]}"; do
+    form=${entry%%:*} dir=${entry#*:}
+    "$dir/flipper/flipper" <"$work/random" | cmp -s - <("$build/flipper/flipper" <"$work/random") ||
+        { echo "bench/e2e.sh: the $form form's output differs from the chosen form's" >&2; exit 1; }
+    pipe_form=$work/through_pipe_$form
+    printf '#!/bin/sh\ncat "$1" | exec %s\n' "$dir/flipper/flipper" >"$pipe_form"
+    chmod +x "$pipe_form"
+    pair "flipper $form form / chosen, file, CPUs $two" "$work/random" \
+        "taskset -c $two $dir/flipper/flipper" "$work/random" "taskset -c $two $build/flipper/flipper"
+    pair "flipper $form form / chosen, pipe, CPU $one" /dev/null \
+        "taskset -c $one $pipe_form $work/random" /dev/null "taskset -c $one $pipe_flipper $work/random"
+done
 # The baseline must give the same bytes, or the comparison means nothing.
 "$build/bench/flipper_scanf" <"$work/random" | cmp -s - <("$build/flipper/flipper" <"$work/random") ||
     { echo "bench/e2e.sh: the scanf-printf baseline's output differs from flipper's" >&2; exit 1; }
