@@ -105,16 +105,22 @@ namespace smalltools::SMALLTOOLS_FORM {
 inline scan_status take_reversed(int_source& source, std::size_t count, char*& out,
                                  std::size_t& read, many_state& state)
 {
+    // The output's cursor in a local of its own: through the reference,
+    // every byte stored (a char, which may alias anything) would have it
+    // loaded from memory again, and each number's place wait on the
+    // store of the last one's.
+    char* at = out;
     std::uint64_t done = 0;
     const scan_status status = window_loop(
         source, count, done, state,
-        [&out](const char*& next, std::uint64_t room, std::uint64_t& taken) {
+        [&at](const char*& next, std::uint64_t room, std::uint64_t& taken) {
             std::size_t more = 0;
-            const bool took = reverse_window(next, out, static_cast<std::size_t>(room), more);
+            const bool took = reverse_window(next, at, static_cast<std::size_t>(room), more);
             taken += more;
             return took;
         },
-        [&out](std::int32_t value, std::uint64_t) { put_number_before(out, value); });
+        [&at](std::int32_t value, std::uint64_t) { put_number_before(at, value); });
+    out = at;
     read = static_cast<std::size_t>(done);
     return status;
 }
