@@ -3,9 +3,10 @@
 // formatting, on long numbers (random 32-bit) and short ones (0 to 99),
 // and a whole run with its output thrown away.  The scans run in every
 // form of the scanner this processor has, named after the row (scan/avx2),
-// beside the one the program chooses.  Each reports the time a number
-// (ns_a_number) and the text's bytes a second, the figures the docs
-// quote.
+// beside the one the program chooses, on each shape of input (shape: 0
+// random numbers, 1 short ones, 2 CRLF lines, 3 long white space, 4 signs
+// and leading zeros).  Each reports the time a number (ns_a_number) and
+// the text's bytes a second, the figures the docs quote.
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -54,10 +55,42 @@ std::string text_of(const std::vector<std::int32_t>& values)
     return text;
 }
 
+// The shapes of input the scans are timed on, each of count numbers after
+// the count, the numbers random 32-bit ones but for short_numbers.
+enum shape : int { random_numbers, short_numbers, crlf_lines, long_space, signs_and_zeros };
+
+std::string text_of_shape(int shape)
+{
+    const std::vector<std::int32_t> values = random_values(shape == short_numbers);
+    if (shape == random_numbers || shape == short_numbers)
+        return text_of(values);
+    std::mt19937 rng(3);
+    std::string text = std::to_string(values.size());
+    for (std::int32_t v : values) {
+        if (shape == crlf_lines) {
+            text += "\r\n" + std::to_string(v);
+        } else if (shape == long_space) {
+            // 1 to 40 blanks, a tab or a line's end among them at times.
+            text.append(1 + rng() % 40, ' ');
+            text += " \t\n"[rng() % 3];
+            text += std::to_string(v);
+        } else {
+            // '+' before half the numbers that have no '-', and one or
+            // two leading zeros before a third of all.
+            const std::string digits = std::to_string(v < 0 ? -std::int64_t{v} : v);
+            text += ' ';
+            text += v < 0 ? "-" : rng() % 2 != 0 ? "+" : "";
+            text.append(rng() % 3 == 0 ? 1 + rng() % 2 : 0, '0');
+            text += digits;
+        }
+    }
+    return text;
+}
+
 void scan(benchmark::State& state, const scan_form& form)
 {
-    std::vector<std::int32_t> values = random_values(state.range(0) != 0);
-    const std::string text = text_of(values);
+    std::vector<std::int32_t> values(count);
+    const std::string text = text_of_shape(static_cast<int>(state.range(0)));
     static int_source source;
     for (auto _ : state) {
         source_from_memory(source, text.data(), text.size());
@@ -80,7 +113,7 @@ void scan(benchmark::State& state, const scan_form& form)
 // Counting without the values, as the first pass over a file does.
 void count_only(benchmark::State& state, const scan_form& form)
 {
-    const std::string text = text_of(random_values(state.range(0) != 0));
+    const std::string text = text_of_shape(static_cast<int>(state.range(0)));
     static int_source source;
     for (auto _ : state) {
         source_from_memory(source, text.data(), text.size());
@@ -101,7 +134,7 @@ void count_only(benchmark::State& state, const scan_form& form)
 // over a file does.
 void reverse_text(benchmark::State& state, const scan_form& form)
 {
-    const std::string text = text_of(random_values(state.range(0) != 0));
+    const std::string text = text_of_shape(static_cast<int>(state.range(0)));
     std::vector<char> room(reversed_room(count));
     static int_source source;
     for (auto _ : state) {
@@ -168,13 +201,11 @@ void register_scans()
             if (form->runs_here())
                 benchmark::RegisterBenchmark((std::string(name) + "/" + form->name).c_str(), row,
                                              std::cref(*form))
-                    ->ArgName("short")
-                    ->Arg(0)
-                    ->Arg(1);
+                    ->ArgName("shape")
+                    ->DenseRange(random_numbers, signs_and_zeros);
         benchmark::RegisterBenchmark(name, row, std::cref(chosen_form()))
-            ->ArgName("short")
-            ->Arg(0)
-            ->Arg(1);
+            ->ArgName("shape")
+            ->DenseRange(random_numbers, signs_and_zeros);
     }
 }
 
