@@ -8,6 +8,7 @@
 //   scan_one.h         one number: scan_int
 //   scan_forms.h       the many-number scans below, compiled once for each
 //                      form (forms/form_*.cpp), and the choice among them
+//   settle_window.h    the numbers 64 bytes' classes settle, unconverted
 //   scan_many.h        many numbers: scan_many
 //   scan_count.h       many numbers counted, not taken: count_many
 //   reversed_text.h    many numbers taken as their text, in reverse

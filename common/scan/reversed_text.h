@@ -3,7 +3,7 @@
 // a number written in the form put_number gives it (no '+', no leading
 // zero, no "-0") is that text already, and its bytes are copied; any
 // other is converted and formatted.  Compiled once for each form, after
-// scan_count.h, as scan_many.h is (see there).
+// settle_window.h, as scan_many.h is (see there).
 #ifndef SMALLTOOLS_FORM
 #error "compiled once for each form, by its translation unit in forms/"
 #endif

@@ -35,6 +35,7 @@ bool avx2_runs_here()
 #include "scan_avx2.h"
 
 #define SMALLTOOLS_FORM avx2
+#include "settle_window.h"
 #include "scan_many.h"
 #include "scan_count.h"
 #include "reversed_text.h"

@@ -36,6 +36,7 @@ bool avx512_runs_here()
 #include "scan_avx512.h"
 
 #define SMALLTOOLS_FORM avx512
+#include "settle_window.h"
 #include "scan_many.h"
 #include "scan_count.h"
 #include "reversed_text.h"

@@ -3,6 +3,7 @@
 #include "scan_forms.h"
 
 #define SMALLTOOLS_FORM portable
+#include "settle_window.h"
 #include "scan_many.h"
 #include "scan_count.h"
 #include "reversed_text.h"

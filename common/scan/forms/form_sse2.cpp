@@ -4,6 +4,7 @@
 #if defined(SMALLTOOLS_SSE2)
 
 #define SMALLTOOLS_FORM sse2
+#include "settle_window.h"
 #include "scan_many.h"
 #include "scan_count.h"
 #include "reversed_text.h"

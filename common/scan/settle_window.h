@@ -1,0 +1,139 @@
+// What the byte classes of 64 bytes settle at a cursor: the numbers that
+// lie whole there, each checked against the 32-bit range without being
+// converted, for the scans that take a window of them at once
+// (scan_many.h, reversed_text.h) and the count (scan_count.h).
+// Compiled once for each form, before them, as scan_many.h is (see
+// there).
+#ifndef SMALLTOOLS_FORM
+#error "compiled once for each form, by its translation unit in forms/"
+#endif
+
+#include <bit>
+#include <cstdint>
+
+#include "scan_forms.h"
+
+namespace smalltools::SMALLTOOLS_FORM {
+
+// What the byte classes settle of the 64 bytes at a cursor: the numbers
+// that lie whole before stop, the last separator before the first byte
+// they cannot settle.  What they settle: digits and separators only,
+// every sign followed by a digit, every run of digits of at most
+// int32_digits and in range.  stop is 0 when that leaves nothing past
+// the first byte.
+struct settled_window {
+    std::uint64_t digits;
+    std::uint64_t signs;
+    std::uint64_t plus_or_zero;
+    std::uint64_t starts;  // the first digit of each number before stop
+    unsigned stop;
+};
+
+// What the masks of a window say of the numbers that start in it: the
+// bytes they cannot settle (a byte of no class, a sign with no digit
+// after it, a run longer than int32_digits) and the numbers of that
+// length they leave to be compared with the limit, those that begin with
+// 2 to 9.  starts is the first digit of each run, and the window must
+// hold every run that starts there up to the byte after its
+// int32_digits-th digit.
+struct judged_window {
+    std::uint64_t unsettled;
+    std::uint64_t compare;
+};
+
+inline judged_window judge_window(const wide_masks& m, std::uint64_t starts)
+{
+    const std::uint64_t digits = m.digits;
+    const std::uint64_t two = digits & (digits >> 1), four = two & (two >> 2);
+    static_assert(int32_digits == 10, "ten digits are four, four and two");
+    const std::uint64_t longest = starts & four & (four >> 4) & (two >> 8);
+    // With one more digit after them the run is longer, and left to
+    // scan_int, which knows leading zeros.
+    return {~(digits | m.separators) | (m.signs & ~(digits >> 1)) |
+                (longest & (digits >> int32_digits)),
+            longest & ~(digits >> int32_digits) & ~m.small_digits};
+}
+
+// The text of a limit of int32_digits digits, as load_be64 takes its
+// first eight and the last two in a word of their own.
+struct limit_text {
+    std::uint64_t high;
+    unsigned low;
+};
+
+constexpr limit_text text_of_limit(std::uint64_t limit)
+{
+    limit_text text{0, 0};
+    for (unsigned digit = 0; digit < 2; ++digit, limit /= 10)
+        text.low |= static_cast<unsigned>('0' + limit % 10) << (8 * digit);
+    for (unsigned digit = 0; digit < 8; ++digit, limit /= 10)
+        text.high |= std::uint64_t('0' + limit % 10) << (8 * digit);
+    return text;
+}
+
+// Whether the int32_digits digits at number are past the limit for the
+// sign: texts of one length are in the order of their values, so the
+// digits are compared as two big-endian words, without converting them.
+inline bool past_limit(const char* number, bool negative)
+{
+    static_assert(int32_digits == 8 + 2, "the digits are a word of eight and two bytes");
+    constexpr limit_text positive = text_of_limit(magnitude_limit<std::int32_t>(false));
+    static_assert(text_of_limit(magnitude_limit<std::int32_t>(true)).high == positive.high &&
+                      text_of_limit(magnitude_limit<std::int32_t>(true)).low == positive.low + 1,
+                  "the two limits differ in the last digit alone");
+    const std::uint64_t high = load_be64(number);
+    const unsigned low = static_cast<unsigned>(static_cast<unsigned char>(number[8]) << 8 |
+                                               static_cast<unsigned char>(number[9]));
+    return (high > positive.high) | ((high == positive.high) & (low > positive.low + negative));
+}
+
+// The bit of the first number of compare (bits of the window at p) past
+// the 32-bit limit, or 0, looked for only up to the first bit of
+// unsettled.  The sign of a number at p is read from p[-1] unless p is
+// first, where the cursor stands and no number has a sign before it.
+inline std::uint64_t first_out_of_range(const char* p, const char* first, std::uint64_t compare,
+                                        std::uint64_t unsettled)
+{
+    for (; compare != 0; compare &= compare - 1) {
+        const std::uint64_t bit = compare & (~compare + 1);
+        if ((unsettled & (bit - 1)) != 0)
+            return 0;
+        const char* const number = p + std::countr_zero(compare);
+        const bool negative = number != first && number[-1] == '-';
+        if (past_limit(number, negative))
+            return bit;
+    }
+    return 0;
+}
+
+// Bounds: the 64 bytes may run past the end of the block, but the NUL
+// after the last byte read settles nothing, so no number past it is
+// taken.  The cursor is never inside a number (the byte before it is no
+// digit of one, or it is the input's first byte), so a digit at the
+// window's first byte starts a number, without a sign before it.  A run
+// of digits that starts below stop ends below it, so every number before
+// stop lies whole in the window, and so does what a mask says of it.
+// The window loads widest_load bytes at p, and reads none before it.
+inline settled_window settle_window(const char* p)
+{
+    wide_masks m;
+    wide_classes(p, m);
+    const std::uint64_t digits = m.digits;
+    const std::uint64_t starts = digits & ~(digits << 1);
+    const judged_window judged = judge_window(m, starts);
+    std::uint64_t unsettled = judged.unsettled;
+    unsettled |= first_out_of_range(p, p, judged.compare, unsettled);
+    // A separator past the first byte, so that the cursor moves on,
+    // before the first byte left unsettled.  A branch, not a select:
+    // most windows settle whole, and where the next window starts then
+    // waits on the separators alone, not on the tests above.
+    std::uint64_t stops = m.separators & ~std::uint64_t{1};
+    if (unsettled != 0) [[unlikely]]
+        stops &= (unsettled & (~unsettled + 1)) - 1;
+    if (stops == 0)
+        return {digits, m.signs, m.plus_or_zero, 0, 0};
+    const auto stop = static_cast<unsigned>(63 - std::countl_zero(stops));
+    return {digits, m.signs, m.plus_or_zero, starts & ((std::uint64_t{1} << stop) - 1), stop};
+}
+
+}  // namespace smalltools::SMALLTOOLS_FORM
