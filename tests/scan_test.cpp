@@ -308,16 +308,18 @@ const std::vector<std::string> edge_tokens = {
     "00", "-007", "+007", "-0000000001", "7", "-1", "+1", "123456789", "-", "+", "+-1", "--1",
     "1-2", "3+4", "5x", "x", "/", ":", "\x80"};
 
-// The numbers taken as their text in reverse order against scan_int one
-// number at a time and put_number: the same text, how many were read,
-// why it stopped, and the bytes consumed; and not a byte written outside
-// the room it was given.
-void expect_reversed_as_one_by_one(const scan_form& form, const std::string& text,
-                                   std::size_t piece, std::size_t count, unsigned pause)
+// Up to count numbers taken as their values (scan_many) and as their
+// text in reverse order (take_reversed) against scan_int one number at a
+// time and put_number: the same values and text, how many were read, why
+// it stopped, and the bytes consumed; and not a byte written outside the
+// room the text was given.
+void expect_taken_as_one_by_one(const scan_form& form, const std::string& text,
+                                std::size_t piece, std::size_t count, unsigned pause)
 {
-    static int_source one_by_one, reversing;
+    static int_source one_by_one, reversing, scanning;
     source_from_memory(one_by_one, text.data(), text.size(), piece);
     source_from_memory(reversing, text.data(), text.size(), piece);
+    source_from_memory(scanning, text.data(), text.size(), piece);
     std::vector<std::int32_t> values;
     scan_status expected_status = scan_status::ok;
     for (std::int32_t value; values.size() < count;) {
@@ -348,12 +350,24 @@ void expect_reversed_as_one_by_one(const scan_form& form, const std::string& tex
                             [](char c) { return c == guard; }) &&
                 std::all_of(end, room.data() + room.size(), [](char c) { return c == guard; }))
         << where << ": a byte written outside the room";
+
+    refill(scanning);
+    std::vector<std::int32_t> got(count);
+    many_state scan_state{pause};
+    ASSERT_EQ(form.scan_many(scanning, got.data(), count, read, scan_state), expected_status)
+        << where;
+    got.resize(read);
+    ASSERT_EQ(got, values) << where;
+    if (expected_status != scan_status::not_number) {
+        ASSERT_EQ(consumed(scanning), consumed(one_by_one)) << where;
+    }
 }
 
 // Each edge token at every place in the 64 bytes the count takes at
 // once, and past their end, between numbers that the count takes there;
-// counted, and taken as text, all of them and all but the last.
-TEST_P(scan_form_test, counts_and_reverses_the_tokens_at_the_edges_at_every_place)
+// counted, and taken as values and as text, all of them and all but the
+// last.
+TEST_P(scan_form_test, counts_and_takes_the_tokens_at_the_edges_at_every_place)
 {
     for (const std::string& token : edge_tokens)
         for (std::size_t before = 0; before < 70; ++before)
@@ -366,7 +380,7 @@ TEST_P(scan_form_test, counts_and_reverses_the_tokens_at_the_edges_at_every_plac
                     expect_count_as_one_by_one(form(), text + tail, SIZE_MAX, 0);
                     for (std::size_t count : {std::size_t{1}, before / 3 + 1, before / 3 + 2,
                                               std::size_t{100}})
-                        expect_reversed_as_one_by_one(form(), text + tail, SIZE_MAX, count, 0);
+                        expect_taken_as_one_by_one(form(), text + tail, SIZE_MAX, count, 0);
                 }
                 if (HasFailure())
                     return;
@@ -411,7 +425,7 @@ TEST_P(scan_form_test, counts_long_texts_as_one_by_one)
 // Every byte value before a number, inside one and after one, at every
 // place in the 64 bytes the count takes at once: only the six white-space
 // bytes, the two signs and the ten digits may be taken for what they are.
-TEST_P(scan_form_test, counts_and_reverses_every_byte_next_to_a_number_at_every_place)
+TEST_P(scan_form_test, counts_and_takes_every_byte_next_to_a_number_at_every_place)
 {
     for (int byte = 0; byte < 256; ++byte) {
         const std::string b(1, static_cast<char>(byte));
@@ -419,7 +433,7 @@ TEST_P(scan_form_test, counts_and_reverses_every_byte_next_to_a_number_at_every_
             for (std::size_t before = 0; before < 66; ++before) {
                 const std::string text = std::string(before, ' ') + token + " 7 -8 9 ";
                 expect_count_as_one_by_one(form(), text, SIZE_MAX, 0);
-                expect_reversed_as_one_by_one(form(), text, SIZE_MAX, 100, 0);
+                expect_taken_as_one_by_one(form(), text, SIZE_MAX, 100, 0);
             }
         if (HasFailure())
             return;
@@ -429,9 +443,9 @@ TEST_P(scan_form_test, counts_and_reverses_every_byte_next_to_a_number_at_every_
 // Random mixes of those tokens, of short and long numbers, and of every
 // white-space byte, in pieces of every size, so that windows meet the
 // block's end and numbers cross it; from every point of the pause after
-// a window that settles nothing; and, taken as text, up to counts that
-// end inside a window.
-TEST_P(scan_form_test, counts_and_reverses_as_one_by_one)
+// a window that settles nothing; and, taken as values and as text, up to
+// counts that end inside a window.
+TEST_P(scan_form_test, counts_and_takes_as_one_by_one)
 {
     std::mt19937 rng(6);
     const std::vector<std::string> gaps = {" ", "  ", "\n", "\r\n", "\t", "\v", "\f", ""};
@@ -451,7 +465,7 @@ TEST_P(scan_form_test, counts_and_reverses_as_one_by_one)
         const std::size_t piece = rng() % 2 != 0 ? SIZE_MAX : 1 + rng() % 100;
         const auto pause = static_cast<unsigned>(rng() % 3);
         expect_count_as_one_by_one(form(), text, piece, pause);
-        expect_reversed_as_one_by_one(form(), text, piece, 1 + rng() % (length + 2), pause);
+        expect_taken_as_one_by_one(form(), text, piece, 1 + rng() % (length + 2), pause);
         if (HasFailure())
             return;
     }
