@@ -1,5 +1,5 @@
 // Reading many decimal integers at once, as scan_int would read them one
-// by one, with several short numbers taken from each sixteen-byte window.
+// by one, with several taken from each window of the text.
 // Compiled once for each form, in its namespace (see scan_forms.h): no
 // include guard, and nothing included here that its translation unit has
 // not included before it chose the form's instructions.
@@ -78,6 +78,67 @@ inline std::size_t scan_window(const char*& next, T* out, std::size_t room)
     return taken;
 }
 
+// What the last window scan_many tried says of the next.
+struct window_hint {
+    bool shorts = true;  // none of its numbers had more than four digits
+    bool took = true;    // false where a value_window took nothing
+};
+
+// Takes up to room numbers from the 64 bytes at next, those that
+// settle_window settles, converting each from its digits, adding how
+// many to taken, and moves next past what it took: to the window's
+// stop, or just past the last digit taken if room ran out first.  False,
+// with next unchanged, when the window settles nothing, and where it is
+// cut short (settled_window's cut): the next window would settle
+// nothing, and the numbers before the byte it cannot settle are read one
+// by one with those after it.  hint says what the window says of the
+// next.  Each number's place comes from the window's masks and its sign
+// from a mask as well (signs come in no order a predictor could learn),
+// so no number waits on the last one's, and only the next window's load
+// waits on this one's stop.  Bounds: settle_window's; run_value loads
+// the sixteen bytes that end with a number, within the block's margins.
+inline bool value_window(const char*& next, std::int32_t* out, std::size_t room,
+                         std::uint64_t& taken, window_hint& hint)
+{
+    const char* const p = next;
+    const settled_window window = settle_window(p);
+    if (window.stop == 0 || window.cut) {
+        hint.took = false;
+        return false;
+    }
+    const std::uint64_t digits = window.digits;
+    std::uint64_t starts = window.starts;
+    std::uint64_t ends = digits & ~(digits >> 1) & ((std::uint64_t{1} << window.stop) - 1);
+    // The first digit of each number after a '-': of the signs, '+' is
+    // also in plus_or_zero.  No number at the window's first byte has a
+    // sign (see settle_window).
+    const std::uint64_t after_minus = (window.signs & ~window.plus_or_zero) << 1;
+    const std::uint64_t two = digits & (digits >> 1), four = two & (two >> 2);
+    hint.shorts = (starts & four & (digits >> 4)) == 0;
+    std::size_t n = 0;
+    while (starts != 0) {
+        const auto first = static_cast<unsigned>(std::countr_zero(starts));
+        const auto last = static_cast<unsigned>(std::countr_zero(ends));
+        starts &= starts - 1;
+        ends &= ends - 1;
+        // In range (settle_window), so the magnitude is below 2^31, or
+        // 2^31 itself after a '-', and negating it modulo 2^32 gives the
+        // value.
+        const auto negative = static_cast<std::uint32_t>(after_minus >> first) & 1;
+        const auto magnitude =
+            static_cast<std::uint32_t>(run_value(p + last + 1, last + 1 - first));
+        out[n] = static_cast<std::int32_t>((magnitude ^ (0u - negative)) + negative);
+        if (++n == room) {
+            taken += n;
+            next = p + last + 1;
+            return true;
+        }
+    }
+    taken += n;
+    next = p + window.stop;
+    return true;
+}
+
 // The loop every many-number scan runs (scan_many here, count_many in
 // scan_count.h, take_reversed in reversed_text.h), so that all three
 // take the same numbers, stop at the same one and leave the source alike:
@@ -135,20 +196,55 @@ template <typename Window, typename One>
     return scan_status::ok;
 }
 
+// What scan_many takes at next, as window_loop asks of a window (see
+// there), room numbers at most: sixteen bytes of short numbers at a time
+// (scan_window); where the form classifies 64 bytes in a few
+// instructions (wide_windows), those only while the last window's
+// numbers were short, and 64 bytes settled at once otherwise
+// (value_window).
+inline bool take_window(const char*& next, std::int32_t* out, std::size_t room,
+                        std::uint64_t& taken, window_hint& hint)
+{
+    if constexpr (wide_windows) {
+        // Where a wide window took nothing the text is likely more of
+        // the same (leading zeros, long numbers, words), and a window
+        // costs a few numbers read one by one: the next is tried only
+        // after a second pause.
+        if (!hint.took) {
+            hint.took = true;
+            return false;
+        }
+        if (hint.shorts) {
+            // A run of them in a loop of its own, which tests nothing
+            // else.
+            std::size_t all = 0;
+            for (std::size_t got; (got = scan_window(next, out + taken + all, room - all)) != 0;)
+                all += got;
+            if (all != 0) {
+                taken += all;
+                return true;
+            }
+        }
+        return value_window(next, out + taken, room, taken, hint);
+    } else {
+        static_cast<void>(hint);
+        const std::size_t got = scan_window(next, out + taken, room);
+        taken += got;
+        return got != 0;
+    }
+}
+
 // Up to count numbers into out, as scan_int would read them one by one,
 // stopping at the first that cannot be read; read says how many were.
-// Short numbers come several to a window (scan_window).
 inline scan_status scan_many(int_source& source, std::int32_t* out, std::size_t count,
                              std::size_t& read, many_state& state)
 {
     std::uint64_t done = 0;
+    window_hint hint;
     const scan_status status = window_loop(
         source, count, done, state,
-        [out](const char*& next, std::uint64_t room, std::uint64_t& taken) {
-            const std::size_t got =
-                scan_window(next, out + taken, static_cast<std::size_t>(room));
-            taken += got;
-            return got != 0;
+        [out, &hint](const char*& next, std::uint64_t room, std::uint64_t& taken) {
+            return take_window(next, out, static_cast<std::size_t>(room), taken, hint);
         },
         [out](std::int32_t value, std::uint64_t at) { out[at] = value; });
     read = static_cast<std::size_t>(done);

@@ -1,6 +1,6 @@
 // What the scanners need of the processor: five operations on the
 // sixteen bytes (or, for wide_classes, the 64) at a place in the block,
-// and two bit counts, each form in a namespace of its own:
+// two bit counts and a setting, each form in a namespace of its own:
 //   portable  64-bit words in plain C++, on every machine (scan_portable.h)
 //   sse2      what every x86-64 processor has (scan_sse2.h)
 //   avx2      with AVX2, BMI2 and POPCNT (scan_avx2.h)
@@ -39,6 +39,11 @@
 //
 //   std::uint64_t run_value(const char* stop, unsigned length)
 //     The value of the length (1 to 16) digits that end just before stop.
+//
+//   bool wide_windows
+//     Whether scan_many takes its numbers 64 bytes at a time where they
+//     are not short: so where wide_classes is a few instructions, not
+//     sixteen bytes' work four times over.
 //
 //   unsigned ones_in_16(unsigned x), ones_in_64(std::uint64_t x)
 //     How many bits of x are set (x below 2^16 for ones_in_16).  The

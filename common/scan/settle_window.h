@@ -20,13 +20,17 @@ namespace smalltools::SMALLTOOLS_FORM {
 // they cannot settle.  What they settle: digits and separators only,
 // every sign followed by a digit, every run of digits of at most
 // int32_digits and in range.  stop is 0 when that leaves nothing past
-// the first byte.
+// the first byte.  cut says that the window at stop settles nothing
+// either: stop is the last separator before a byte that no window
+// settles where it stands (all but a sign at the window's last byte,
+// whose digit would be past it).
 struct settled_window {
     std::uint64_t digits;
     std::uint64_t signs;
     std::uint64_t plus_or_zero;
     std::uint64_t starts;  // the first digit of each number before stop
     unsigned stop;
+    bool cut;
 };
 
 // What the masks of a window say of the numbers that start in it: the
@@ -128,12 +132,17 @@ inline settled_window settle_window(const char* p)
     // most windows settle whole, and where the next window starts then
     // waits on the separators alone, not on the tests above.
     std::uint64_t stops = m.separators & ~std::uint64_t{1};
-    if (unsettled != 0) [[unlikely]]
-        stops &= (unsettled & (~unsettled + 1)) - 1;
+    bool cut = false;
+    if (unsettled != 0) [[unlikely]] {
+        const std::uint64_t first = unsettled & (~unsettled + 1);
+        stops &= first - 1;
+        cut = first != std::uint64_t{1} << 63;
+    }
     if (stops == 0)
-        return {digits, m.signs, m.plus_or_zero, 0, 0};
+        return {digits, m.signs, m.plus_or_zero, 0, 0, false};
     const auto stop = static_cast<unsigned>(63 - std::countl_zero(stops));
-    return {digits, m.signs, m.plus_or_zero, starts & ((std::uint64_t{1} << stop) - 1), stop};
+    return {digits, m.signs, m.plus_or_zero, starts & ((std::uint64_t{1} << stop) - 1), stop,
+            cut};
 }
 
 }  // namespace smalltools::SMALLTOOLS_FORM

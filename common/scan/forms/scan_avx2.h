@@ -17,6 +17,8 @@ using sse2::run_value;
 using sse2::window_classes;
 using sse2::window_pairs;
 
+inline constexpr bool wide_windows = true;
+
 inline unsigned ones_in_16(unsigned x)
 {
     return static_cast<unsigned>(std::popcount(x));

@@ -12,6 +12,10 @@
 
 namespace smalltools::portable {
 
+// Sixteen bytes' classes take a dozen word operations here, 64 bytes'
+// four times as many: scan_many keeps to sixteen-byte windows.
+inline constexpr bool wide_windows = false;
+
 // A word whose byte is zero where the byte of word is a digit.  Exact up
 // to and including the first byte that is not a digit: adding 6 carries
 // out of a byte only from 0xFA up, which is no digit, and a carry moves

@@ -12,6 +12,11 @@
 
 namespace smalltools::sse2 {
 
+// 64 bytes' classes are four registers' worth here: scan_many keeps to
+// sixteen-byte windows, which are as fast on random numbers and faster
+// on short ones.
+inline constexpr bool wide_windows = false;
+
 // 0xFF in each lane of offset, sixteen bytes less '0' each, that was a
 // digit (is now 0 to 9), 0 in the others: all sixteen at once.
 inline __m128i digit_lanes(__m128i offset)
