@@ -299,11 +299,14 @@ void expect_count_as_one_by_one(const scan_form& form, const std::string& text,
 
 // Tokens at each edge the count settles without scan_int: the 32-bit
 // limits and one past each, ten digits (the most a number in range has
-// but for leading zeros) and eleven, leading zeros, both signs, a sign
-// alone or doubled, and bytes that end a number without white space.
+// but for leading zeros) and eleven, ten digits on each side of 2.1 and
+// 2.2 billion and at 3 billion (where a scan could settle a number by
+// its first digit or two), leading zeros, both signs, a sign alone or
+// doubled, and bytes that end a number without white space.
 const std::vector<std::string> edge_tokens = {
     "2147483647", "2147483648", "-2147483648", "-2147483649", "+2147483647", "+2147483648",
     "1999999999", "2000000000", "2147483646", "9999999999", "-9999999999", "0999999999",
+    "2099999999", "2100000000", "2199999999", "-2199999999", "2200000000", "3000000000",
     "10000000000", "02147483647", "-02147483648", "00000000000000000007", "0", "-0", "+0",
     "00", "-007", "+007", "-0000000001", "7", "-1", "+1", "123456789", "-", "+", "+-1", "--1",
     "1-2", "3+4", "5x", "x", "/", ":", "\x80"};
