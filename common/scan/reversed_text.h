@@ -49,7 +49,7 @@ namespace smalltools::SMALLTOOLS_FORM {
     // first byte's sign: see settle_window), and its last digit.
     const std::uint64_t starts = window.starts, signs = window.signs, digits = window.digits;
     std::uint64_t begins = (starts & ~(signs << 1)) | ((starts >> 1) & signs);
-    std::uint64_t ends = digits & ~(digits >> 1) & ((std::uint64_t{1} << window.stop) - 1);
+    std::uint64_t ends = window.ends;
     // A number is written otherwise where it begins with '+', or its
     // first digit is a '0' with more digits after it or a sign before:
     // the bit is at its first byte or the one after.  The byte after a

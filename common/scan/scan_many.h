@@ -107,8 +107,7 @@ inline bool value_window(const char*& next, std::int32_t* out, std::size_t room,
         return false;
     }
     const std::uint64_t digits = window.digits;
-    std::uint64_t starts = window.starts;
-    std::uint64_t ends = digits & ~(digits >> 1) & ((std::uint64_t{1} << window.stop) - 1);
+    std::uint64_t starts = window.starts, ends = window.ends;
     // The first digit of each number after a '-': of the signs, '+' is
     // also in plus_or_zero.  No number at the window's first byte has a
     // sign (see settle_window).

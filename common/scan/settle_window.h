@@ -29,6 +29,7 @@ struct settled_window {
     std::uint64_t signs;
     std::uint64_t plus_or_zero;
     std::uint64_t starts;  // the first digit of each number before stop
+    std::uint64_t ends;    // and its last
     unsigned stop;
     bool cut;
 };
@@ -139,10 +140,11 @@ inline settled_window settle_window(const char* p)
         cut = first != std::uint64_t{1} << 63;
     }
     if (stops == 0)
-        return {digits, m.signs, m.plus_or_zero, 0, 0, false};
+        return {digits, m.signs, m.plus_or_zero, 0, 0, 0, false};
     const auto stop = static_cast<unsigned>(63 - std::countl_zero(stops));
-    return {digits, m.signs, m.plus_or_zero, starts & ((std::uint64_t{1} << stop) - 1), stop,
-            cut};
+    const std::uint64_t before_stop = (std::uint64_t{1} << stop) - 1;
+    return {digits, m.signs, m.plus_or_zero, starts & before_stop,
+            digits & ~(digits >> 1) & before_stop, stop, cut};
 }
 
 }  // namespace smalltools::SMALLTOOLS_FORM
