@@ -37,10 +37,15 @@ static_assert(owned_bytes - 1 + int32_digits < 64,
 inline bool count_windows(const char*& next, std::uint64_t& taken)
 {
     constexpr std::uint64_t owned = (std::uint64_t{1} << owned_bytes) - 1;
+    // A window that settles its owned bytes holds a separator in them,
+    // since they are digits and separators with no run of more than
+    // int32_digits digits: so the last stop is in this window or the one
+    // before, and is found only where the count ends.
+    static_assert(owned_bytes > int32_digits, "a settled window holds a separator");
     const char* const first = next;
-    const char* stop = first;
-    std::uint64_t counted = taken, at_stop = taken;
+    std::uint64_t counted = taken;
     std::uint64_t digit_before = 0;  // 1 where the byte before the window is a digit
+    std::uint64_t last_starts = 0, last_separators = 0;  // the window before's
     for (const char* p = first;; p += owned_bytes) {
         wide_masks m;
         wide_classes(p, m);
@@ -51,23 +56,28 @@ inline bool count_windows(const char*& next, std::uint64_t& taken)
         std::uint64_t unsettled = judged.unsettled & owned;
         if (judged.compare != 0)
             unsettled |= first_out_of_range(p, first, judged.compare, unsettled);
-        const std::uint64_t before = unsettled == 0 ? ~std::uint64_t{0}
-                                                    : (unsettled & (~unsettled + 1)) - 1;
-        // The last stop is kept as each window settles, so that a window
-        // that fails before its first separator goes back to it.
-        if (const std::uint64_t stops = m.separators & owned & before; stops != 0) {
+        if (unsettled != 0) [[unlikely]] {
+            const std::uint64_t before = (unsettled & (~unsettled + 1)) - 1;
+            std::uint64_t stops = m.separators & owned & before;
+            std::uint64_t counted_starts = starts;
+            if (stops == 0) {
+                if (p == first)
+                    return false;
+                p -= owned_bytes;
+                stops = last_separators & owned;
+                counted_starts = last_starts;
+                counted -= ones_in_64(last_starts);
+            }
             const auto last = static_cast<unsigned>(63 - std::countl_zero(stops));
-            stop = p + last;
-            at_stop = counted + ones_in_64(starts & ((std::uint64_t{1} << last) - 1));
+            next = p + last;
+            taken = counted + ones_in_64(counted_starts & ((std::uint64_t{1} << last) - 1));
+            return next != first;
         }
-        if (unsettled != 0)
-            break;
         counted += ones_in_64(starts);
         digit_before = (m.digits >> (owned_bytes - 1)) & 1;
+        last_starts = starts;
+        last_separators = m.separators;
     }
-    next = stop;
-    taken = at_stop;
-    return stop != first;
 }
 
 // Counts the numbers from the source's cursor to the first that cannot
