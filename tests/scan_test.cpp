@@ -425,6 +425,30 @@ TEST_P(scan_form_test, counts_long_texts_as_one_by_one)
     }
 }
 
+// A token the count cannot settle at every place of the first few
+// hundred bytes, after numbers of one length that fill them, so that the
+// token meets windows that begin inside a number, and each window's end
+// and each block of windows' end: where the window that meets the token
+// has no separator before it, the count stops in the window before.
+TEST_P(scan_form_test, counts_up_to_a_token_after_numbers_of_every_length)
+{
+    for (const char* token : {"x", "10000000000", "2147483648", "-2147483649", "-"})
+        for (std::size_t length = 1; length <= 10; ++length)
+            for (std::size_t place = 40; place < 1000; place += place < 200 ? 1 : 53) {
+                std::string text;
+                for (std::size_t digit = 0; text.size() + length < place; ++digit) {
+                    text += std::string(length, static_cast<char>('1' + digit % 9));
+                    text += ' ';
+                }
+                text.resize(place, ' ');
+                text += std::string(token) + " 12 -345 ";
+                expect_count_as_one_by_one(form(), text, SIZE_MAX, 0);
+                expect_taken_as_one_by_one(form(), text, SIZE_MAX, 1000, 0);
+                if (HasFailure())
+                    return;
+            }
+}
+
 // Every byte value before a number, inside one and after one, at every
 // place in the 64 bytes the count takes at once: only the six white-space
 // bytes, the two signs and the ten digits may be taken for what they are.
