@@ -27,6 +27,83 @@ inline constexpr unsigned owned_bytes = 64 - int32_digits;
 static_assert(owned_bytes - 1 + int32_digits < 64,
               "the byte after the last digit a window judges is in the window");
 
+// Where the count stands between windows.
+struct count_cursor {
+    const char* p;
+    std::uint64_t counted;
+    std::uint64_t digit_before;  // 1 where the byte before p is a digit
+};
+
+// What the window at a cursor holds: the numbers that start in its owned
+// bytes, and what judge_window says of them.
+struct count_window {
+    std::uint64_t starts, separators, digits;
+    judged_window judged;
+};
+
+inline constexpr std::uint64_t owned_mask = (std::uint64_t{1} << owned_bytes) - 1;
+
+inline count_window read_window(const count_cursor& at)
+{
+    wide_masks m;
+    wide_classes(at.p, m);
+    const std::uint64_t starts = m.digits & ~((m.digits << 1) | at.digit_before) & owned_mask;
+    judged_window judged = judge_window(m, starts);
+    judged.unsettled &= owned_mask;
+    return {starts, m.separators, m.digits, judged};
+}
+
+inline void count_window_whole(count_cursor& at, const count_window& window)
+{
+    at.counted += ones_in_64(window.starts);
+    at.digit_before = (window.digits >> (owned_bytes - 1)) & 1;
+    at.p += owned_bytes;
+}
+
+// Ends the count at the window at the cursor, whose first byte left
+// unsettled is the first bit of unsettled: moves next to the last
+// separator before it, in this window or the one before, and taken to
+// the count of the numbers before that.  False where that is first.
+inline bool end_count(const count_window& window, const count_cursor& at, const char* first,
+                      std::uint64_t unsettled, const char*& next, std::uint64_t& taken)
+{
+    const std::uint64_t before = (unsettled & (~unsettled + 1)) - 1;
+    if (const std::uint64_t stops = window.separators & owned_mask & before; stops != 0) {
+        const auto last = static_cast<unsigned>(63 - std::countl_zero(stops));
+        next = at.p + last;
+        taken = at.counted + ones_in_64(window.starts & ((std::uint64_t{1} << last) - 1));
+        return next != first;
+    }
+    if (at.p == first)
+        return false;
+    // A window that settles its owned bytes holds a separator in them,
+    // since they are digits and separators with no run of more than
+    // int32_digits digits: so the last stop is in the window before,
+    // which is read again here rather than kept as each window is
+    // counted.  The numbers that start past the stop are taken back; its
+    // first byte, which starts one only if the byte before it is no
+    // digit, lies before the stop whatever that byte is.
+    static_assert(owned_bytes > int32_digits, "a settled window holds a separator");
+    const count_cursor last_at{at.p - owned_bytes, at.counted, 0};
+    const count_window last = read_window(last_at);
+    const auto stop = static_cast<unsigned>(63 - std::countl_zero(last.separators & owned_mask));
+    next = last_at.p + stop;
+    taken = at.counted - ones_in_64(last.starts >> stop);
+    return next != first;
+}
+
+// The window at the cursor's first byte left unsettled, with the numbers
+// past the limit, as a bit; 0 where it settles whole.  Only the first
+// counts, so that a number past the limit after it changes nothing.
+inline std::uint64_t unsettled_in(const count_window& window, const count_cursor& at,
+                                  const char* first)
+{
+    std::uint64_t unsettled = window.judged.unsettled;
+    if (window.judged.compare != 0)
+        unsettled |= first_out_of_range(at.p, first, window.judged.compare, unsettled);
+    return unsettled;
+}
+
 // Counts the numbers from next for as long as the windows settle them,
 // adding them to taken, and moves next to the last separator before the
 // first byte they cannot settle, with the count of the numbers before
@@ -34,49 +111,37 @@ static_assert(owned_bytes - 1 + int32_digits < 64,
 // the NUL after the block is a byte no window settles, so every window
 // but the last owns only bytes of the block, and the last starts at most
 // at the NUL (settle_window's bounds hold for each window).
-inline bool count_windows(const char*& next, std::uint64_t& taken)
+[[gnu::always_inline]] inline bool count_windows(const char*& next, std::uint64_t& taken)
 {
-    constexpr std::uint64_t owned = (std::uint64_t{1} << owned_bytes) - 1;
-    // A window that settles its owned bytes holds a separator in them,
-    // since they are digits and separators with no run of more than
-    // int32_digits digits: so the last stop is in this window or the one
-    // before, and is found only where the count ends.
-    static_assert(owned_bytes > int32_digits, "a settled window holds a separator");
     const char* const first = next;
-    std::uint64_t counted = taken;
-    std::uint64_t digit_before = 0;  // 1 where the byte before the window is a digit
-    std::uint64_t last_starts = 0, last_separators = 0;  // the window before's
-    for (const char* p = first;; p += owned_bytes) {
-        wide_masks m;
-        wide_classes(p, m);
-        const std::uint64_t starts = m.digits & ~((m.digits << 1) | digit_before) & owned;
-        const judged_window judged = judge_window(m, starts);
-        // Only the first byte left unsettled counts, so that a number
-        // past the limit after it changes nothing.
-        std::uint64_t unsettled = judged.unsettled & owned;
-        if (judged.compare != 0)
-            unsettled |= first_out_of_range(p, first, judged.compare, unsettled);
-        if (unsettled != 0) [[unlikely]] {
-            const std::uint64_t before = (unsettled & (~unsettled + 1)) - 1;
-            std::uint64_t stops = m.separators & owned & before;
-            std::uint64_t counted_starts = starts;
-            if (stops == 0) {
-                if (p == first)
-                    return false;
-                p -= owned_bytes;
-                stops = last_separators & owned;
-                counted_starts = last_starts;
-                counted -= ones_in_64(last_starts);
-            }
-            const auto last = static_cast<unsigned>(63 - std::countl_zero(stops));
-            next = p + last;
-            taken = counted + ones_in_64(counted_starts & ((std::uint64_t{1} << last) - 1));
-            return next != first;
+    count_cursor at{first, taken, 0};
+    for (;;) {
+        const count_cursor start = at;
+        held_compares held;
+        unsigned w = 0;
+        count_window window;
+        for (; w < block_windows; ++w) {
+            window = read_window(at);
+            if (window.judged.unsettled != 0)
+                break;
+            hold_compares(held, at.p, window.judged.compare);
+            count_window_whole(at, window);
         }
-        counted += ones_in_64(starts);
-        digit_before = (m.digits >> (owned_bytes - 1)) & 1;
-        last_starts = starts;
-        last_separators = m.separators;
+        // The window that does not settle is judged where it stands; a
+        // number past the limit has the block counted again.
+        if (any_out_of_range(held, first)) {
+            at = start;
+            break;
+        }
+        if (w < block_windows)
+            return end_count(window, at, first, unsettled_in(window, at, first), next, taken);
+    }
+    // A number past the limit in the block: counted again window by window.
+    for (;;) {
+        const count_window window = read_window(at);
+        if (const std::uint64_t unsettled = unsettled_in(window, at, first); unsettled != 0)
+            return end_count(window, at, first, unsettled, next, taken);
+        count_window_whole(at, window);
     }
 }
 

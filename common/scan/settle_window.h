@@ -111,27 +111,40 @@ inline std::uint64_t first_out_of_range(const char* p, const char* first, std::u
     return 0;
 }
 
+// The classes of the window at p and what judge_window says of them.
+struct judged_masks {
+    wide_masks m;
+    std::uint64_t starts;
+    judged_window judged;
+};
+
 // Bounds: the 64 bytes may run past the end of the block, but the NUL
 // after the last byte read settles nothing, so no number past it is
 // taken.  The cursor is never inside a number (the byte before it is no
 // digit of one, or it is the input's first byte), so a digit at the
-// window's first byte starts a number, without a sign before it.  A run
-// of digits that starts below stop ends below it, so every number before
-// stop lies whole in the window, and so does what a mask says of it.
-// The window loads widest_load bytes at p, and reads none before it.
-inline settled_window settle_window(const char* p)
+// window's first byte starts a number, without a sign before it.  The
+// window loads widest_load bytes at p, and reads none before it.
+inline judged_masks judge_at(const char* p)
 {
-    wide_masks m;
-    wide_classes(p, m);
-    const std::uint64_t digits = m.digits;
-    const std::uint64_t starts = digits & ~(digits << 1);
-    const judged_window judged = judge_window(m, starts);
-    std::uint64_t unsettled = judged.unsettled;
-    unsettled |= first_out_of_range(p, p, judged.compare, unsettled);
+    judged_masks j;
+    wide_classes(p, j.m);
+    j.starts = j.m.digits & ~(j.m.digits << 1);
+    j.judged = judge_window(j.m, j.starts);
+    return j;
+}
+
+// What the window judged in j settles with the bytes in unsettled left
+// unsettled (at least judge_window's; with the numbers past the limit,
+// settle_window's answer).  A run of digits that starts below stop ends
+// below it, so every number before stop lies whole in the window, and so
+// does what a mask says of it.
+inline settled_window settle_judged(const judged_masks& j, std::uint64_t unsettled)
+{
     // A separator past the first byte, so that the cursor moves on,
     // before the first byte left unsettled.  A branch, not a select:
     // most windows settle whole, and where the next window starts then
     // waits on the separators alone, not on the tests above.
+    const wide_masks& m = j.m;
     std::uint64_t stops = m.separators & ~std::uint64_t{1};
     bool cut = false;
     if (unsettled != 0) [[unlikely]] {
@@ -140,11 +153,52 @@ inline settled_window settle_window(const char* p)
         cut = first != std::uint64_t{1} << 63;
     }
     if (stops == 0)
-        return {digits, m.signs, m.plus_or_zero, 0, 0, 0, false};
+        return {m.digits, m.signs, m.plus_or_zero, 0, 0, 0, false};
     const auto stop = static_cast<unsigned>(63 - std::countl_zero(stops));
     const std::uint64_t before_stop = (std::uint64_t{1} << stop) - 1;
-    return {digits, m.signs, m.plus_or_zero, starts & before_stop,
-            digits & ~(digits >> 1) & before_stop, stop, cut};
+    return {m.digits, m.signs, m.plus_or_zero, j.starts & before_stop,
+            m.digits & ~(m.digits >> 1) & before_stop, stop, cut};
+}
+
+inline settled_window settle_window(const char* p)
+{
+    const judged_masks j = judge_at(p);
+    const std::uint64_t unsettled = j.judged.unsettled;
+    return settle_judged(j, unsettled | first_out_of_range(p, p, j.judged.compare, unsettled));
+}
+
+// The windows that take numbers a block at a time (the count, the
+// reversed text) settle block_windows windows as if no number were past
+// the limit, keeping those to compare; only after the block are they
+// compared, and where one is past the limit the block is taken again
+// window by window.  A window of random numbers holds one to compare
+// about a third of the time, in no order: a branch on it in each window
+// is mispredicted that often, one after a block on their number far
+// less.
+inline constexpr unsigned block_windows = 16;
+
+// Where the windows of a block keep the numbers they leave to compare.
+struct held_compares {
+    const char* places[block_windows];
+    std::uint64_t compares[block_windows];
+    unsigned held = 0;
+};
+
+inline void hold_compares(held_compares& h, const char* p, std::uint64_t compare)
+{
+    h.places[h.held] = p;
+    h.compares[h.held] = compare;
+    h.held += compare != 0;
+}
+
+// Whether a number held is past the limit; first is where the cursor
+// stood before the first window, where no number has a sign before it.
+inline bool any_out_of_range(const held_compares& h, const char* first)
+{
+    for (unsigned i = 0; i < h.held; ++i)
+        if (first_out_of_range(h.places[i], first, h.compares[i], 0) != 0)
+            return true;
+    return false;
 }
 
 }  // namespace smalltools::SMALLTOOLS_FORM
