@@ -29,19 +29,20 @@ namespace smalltools::SMALLTOOLS_FORM {
     out -= last + 2 - begin;
 }
 
-// Takes up to room numbers from the 64 bytes at next, those that
-// settle_window settles, writing each number's text before out, adding
-// how many to taken, and moves next past what it took: to the window's
-// stop, or just past the last digit taken if room ran out first, as
-// scan_many leaves it.  False, with next unchanged, when the window
-// settles nothing.  Always inline: as a call of its own (which g++
-// makes of it inside a range's pass) its cursor, output and count go
-// through memory on every window.
-[[gnu::always_inline]] inline bool reverse_window(const char*& next, char*& out,
-                                                  std::size_t room, std::size_t& taken)
+// Takes up to room numbers from the 64 bytes at next, those that window
+// (settle_window's answer there, or one that leaves more unsettled)
+// settles, writing each number's text before out, adding how many to
+// taken, and moves next past what it took: to the window's stop, or just
+// past the last digit taken if room ran out first, as scan_many leaves
+// it.  False, with next unchanged, when the window settles nothing.
+// Always inline: as a call of its own (which g++ makes of it inside a
+// range's pass) its cursor, output and count go through memory on every
+// window.
+[[gnu::always_inline]] inline bool reverse_settled(const settled_window& window,
+                                                   const char*& next, char*& out,
+                                                   std::size_t room, std::size_t& taken)
 {
     const char* const p = next;
-    const settled_window window = settle_window(p);
     if (window.stop == 0)
         return false;
     // Where each number before stop begins, at its sign if it has one
@@ -95,6 +96,46 @@ namespace smalltools::SMALLTOOLS_FORM {
     return true;
 }
 
+// Takes what the windows from next settle, as reverse_settled takes what
+// settle_window settles of each in turn, up to room numbers and
+// block_windows windows (see there): each settled without comparing its
+// numbers with the limit, and where one is past it, taken again window
+// by window.  True where any window took anything.  Where the form's
+// windows are narrow (wide_windows), one window at a time.
+[[gnu::always_inline]] inline bool reverse_windows(const char*& next, char*& out,
+                                                   std::size_t room, std::size_t& taken)
+{
+    // Where wide_classes is sixteen bytes' work four times over, keeping
+    // the block cost short numbers more than it saved (sse2: 0..99 5 to
+    // 8% slower), and each window is settled whole.
+    if constexpr (!wide_windows) {
+        return reverse_settled(settle_window(next), next, out, room, taken);
+    } else {
+        const char* const first = next;
+        char* const first_out = out;
+        std::size_t got = 0;
+        held_compares held;
+        unsigned windows = 0;
+        for (; windows < block_windows && got < room; ++windows) {
+            const char* const p = next;
+            const judged_masks j = judge_at(p);
+            if (!reverse_settled(settle_judged(j, j.judged.unsettled), next, out, room - got, got))
+                break;
+            hold_compares(held, p, j.judged.compare);
+        }
+        if (any_out_of_range(held, first)) {
+            next = first;
+            out = first_out;
+            got = 0;
+            for (unsigned w = 0; w < windows && got < room; ++w)
+                if (!reverse_settled(settle_window(next), next, out, room - got, got))
+                    break;
+        }
+        taken += got;
+        return next != first;
+    }
+}
+
 // Takes up to count numbers from the source into text, as scan_many
 // would (stopping at the first that cannot be read, read saying how many
 // were, the source left as scan_many leaves it), and writes the text
@@ -115,7 +156,7 @@ inline scan_status take_reversed(int_source& source, std::size_t count, char*& o
         source, count, done, state,
         [&at](const char*& next, std::uint64_t room, std::uint64_t& taken) {
             std::size_t more = 0;
-            const bool took = reverse_window(next, at, static_cast<std::size_t>(room), more);
+            const bool took = reverse_windows(next, at, static_cast<std::size_t>(room), more);
             taken += more;
             return took;
         },
