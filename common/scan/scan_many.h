@@ -81,11 +81,12 @@ inline std::size_t scan_window(const char*& next, T* out, std::size_t room)
 // What the last window scan_many tried says of the next.
 struct window_hint {
     bool shorts = true;  // none of its numbers had more than four digits
-    bool took = true;    // false where a value_window took nothing
+    bool took = true;    // false where a wide window took nothing
 };
 
-// Takes up to room numbers from the 64 bytes at next, those that
-// settle_window settles, converting each from its digits, adding how
+// Takes up to room numbers from the 64 bytes at next, those that window
+// (settle_window's answer there, or one that leaves more unsettled)
+// settles, converting each from its digits, adding how
 // many to taken, and moves next past what it took: to the window's
 // stop, or just past the last digit taken if room ran out first.  False,
 // with next unchanged, when the window settles nothing, and where it is
@@ -97,11 +98,10 @@ struct window_hint {
 // so no number waits on the last one's, and only the next window's load
 // waits on this one's stop.  Bounds: settle_window's; run_value loads
 // the sixteen bytes that end with a number, within the block's margins.
-inline bool value_window(const char*& next, std::int32_t* out, std::size_t room,
-                         std::uint64_t& taken, window_hint& hint)
+inline bool value_settled(const settled_window& window, const char*& next, std::int32_t* out,
+                          std::size_t room, std::uint64_t& taken, window_hint& hint)
 {
     const char* const p = next;
-    const settled_window window = settle_window(p);
     if (window.stop == 0 || window.cut) {
         hint.took = false;
         return false;
@@ -136,6 +136,44 @@ inline bool value_window(const char*& next, std::int32_t* out, std::size_t room,
     taken += n;
     next = p + window.stop;
     return true;
+}
+
+// Takes what the windows from next settle, as value_settled takes what
+// settle_window settles of each in turn, up to room numbers and
+// block_windows windows (see settle_window.h) for as long as their
+// numbers are not short: each settled without comparing its numbers
+// with the limit, and where one is past it, taken again window by
+// window.  True where any window took anything.
+inline bool value_windows(const char*& next, std::int32_t* out, std::size_t room,
+                          std::uint64_t& taken, window_hint& hint)
+{
+    const char* const first = next;
+    const window_hint first_hint = hint;
+    std::uint64_t got = 0;
+    held_compares held;
+    unsigned windows = 0;
+    while (windows < block_windows && got < room) {
+        const char* const p = next;
+        const judged_masks j = judge_at(p);
+        if (!value_settled(settle_judged(j, j.judged.unsettled), next, out + got, room - got, got,
+                           hint))
+            break;
+        hold_compares(held, p, j.judged.compare);
+        ++windows;
+        if (hint.shorts)
+            break;
+    }
+    if (any_out_of_range(held, first)) {
+        next = first;
+        hint = first_hint;
+        got = 0;
+        for (unsigned w = 0; w < windows && got < room; ++w)
+            if (!value_settled(settle_window(next), next, out + got, room - got, got, hint) ||
+                hint.shorts)
+                break;
+    }
+    taken += got;
+    return next != first;
 }
 
 // The loop every many-number scan runs (scan_many here, count_many in
@@ -200,7 +238,7 @@ template <typename Window, typename One>
 // (scan_window); where the form classifies 64 bytes in a few
 // instructions (wide_windows), those only while the last window's
 // numbers were short, and 64 bytes settled at once otherwise
-// (value_window).
+// (value_windows).
 inline bool take_window(const char*& next, std::int32_t* out, std::size_t room,
                         std::uint64_t& taken, window_hint& hint)
 {
@@ -224,7 +262,7 @@ inline bool take_window(const char*& next, std::int32_t* out, std::size_t room,
                 return true;
             }
         }
-        return value_window(next, out + taken, room, taken, hint);
+        return value_windows(next, out + taken, room, taken, hint);
     } else {
         static_cast<void>(hint);
         const std::size_t got = scan_window(next, out + taken, room);
