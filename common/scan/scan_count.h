@@ -110,7 +110,9 @@ inline std::uint64_t unsettled_in(const count_window& window, const count_cursor
 // it.  False, with next unchanged, where that is next itself.  Bounds:
 // the NUL after the block is a byte no window settles, so every window
 // but the last owns only bytes of the block, and the last starts at most
-// at the NUL (settle_window's bounds hold for each window).
+// at the NUL (settle_window's bounds hold for each window).  Always
+// inline: with the block's arrays g++ makes a call of it, each call
+// passing the cursor and the count through memory.
 [[gnu::always_inline]] inline bool count_windows(const char*& next, std::uint64_t& taken)
 {
     const char* const first = next;

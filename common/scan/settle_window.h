@@ -168,13 +168,13 @@ inline settled_window settle_window(const char* p)
 }
 
 // The windows that take numbers a block at a time (the count, the
-// reversed text) settle block_windows windows as if no number were past
-// the limit, keeping those to compare; only after the block are they
-// compared, and where one is past the limit the block is taken again
-// window by window.  A window of random numbers holds one to compare
-// about a third of the time, in no order: a branch on it in each window
-// is mispredicted that often, one after a block on their number far
-// less.
+// reversed text, the stream path's wide windows) settle block_windows
+// windows as if no number were past the limit, keeping those to compare;
+// only after the block are they compared, and where one is past the limit
+// the block is taken again window by window.  A window of random numbers
+// holds one to compare about a third of the time, in no order: a branch
+// on it in each window is mispredicted that often, one after a block on
+// their number far less.
 inline constexpr unsigned block_windows = 16;
 
 // Where the windows of a block keep the numbers they leave to compare.
