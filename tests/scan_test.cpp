@@ -396,30 +396,74 @@ TEST_P(scan_form_test, counts_and_takes_the_tokens_at_the_edges_at_every_place)
 // and then a token the count must read closely (ten digits at the limit
 // and past it, leading zeros, a lone sign, a word), the last of them the
 // one where the count stops.
+// A text of about bytes bytes of numbers of every length and sign, with
+// white space of many kinds between them, and now and then (one number
+// in 200, where rare is not empty) a token of rare.  Numbers of ten
+// digits are all past the limit but for those that begin with a 1, or
+// with 20 where in_range.
+std::string long_text(std::mt19937& rng, std::size_t bytes, const std::vector<std::string>& rare,
+                      bool in_range = false)
+{
+    const std::vector<std::string> gaps = {" ", " ", " ", "\n", "\r\n", "\t", "  "};
+    std::string text;
+    while (text.size() < bytes) {
+        text += gaps[rng() % gaps.size()];
+        if (rng() % 200 == 0 && !rare.empty()) {
+            text += rare[rng() % rare.size()];
+            continue;
+        }
+        const unsigned digits = 1 + rng() % 10;
+        if (rng() % 4 == 0)
+            text += '-';
+        if (in_range && digits == 10) {
+            const std::string head = rng() % 2 != 0 ? "1" : "20";
+            text += head;
+            for (std::size_t d = head.size(); d < digits; ++d)
+                text += static_cast<char>('0' + rng() % 10);
+            continue;
+        }
+        text += static_cast<char>('1' + rng() % 9);
+        for (unsigned d = 1; d < digits; ++d)
+            text += static_cast<char>('0' + rng() % (digits == 10 ? 2 : 10));
+    }
+    return text;
+}
+
 TEST_P(scan_form_test, counts_long_texts_as_one_by_one)
 {
     std::mt19937 rng(34);
-    const std::vector<std::string> gaps = {" ", " ", " ", "\n", "\r\n", "\t", "  "};
     const std::vector<std::string> rare = {"2147483647", "-2147483648", "2147483648", "-2147483649",
                                            "0000000000042", "-", "x", "1999999999", "+7", "9999999999"};
     for (int round = 0; round < 12; ++round) {
-        std::string text;
-        while (text.size() < (std::size_t{3} << 16)) {
-            text += gaps[rng() % gaps.size()];
-            if (rng() % 200 == 0 && round % 3 != 0) {
-                text += rare[rng() % rare.size()];
-                continue;
-            }
-            const unsigned digits = 1 + rng() % 10;
-            if (rng() % 4 == 0)
-                text += '-';
-            text += static_cast<char>('1' + rng() % 9);
-            for (unsigned d = 1; d < digits; ++d)
-                text += static_cast<char>('0' + rng() % (digits == 10 ? 2 : 10));
-        }
+        const std::string text =
+            long_text(rng, std::size_t{3} << 16, round % 3 != 0 ? rare : std::vector<std::string>{});
         for (std::size_t piece : {SIZE_MAX, std::size_t{65535}, std::size_t{4093}, std::size_t{977}})
             for (unsigned pause : {0u, 5u})
                 expect_count_as_one_by_one(form(), text, piece, pause);
+        if (HasFailure())
+            return;
+    }
+}
+
+// The same texts taken as values and as reversed text, all of them or
+// the first few thousand, so that the scans take blocks of hundreds of
+// windows at once: with the rare tokens those blocks stop at a number
+// past the limit, at one written otherwise than put_number writes it
+// ('+', leading zeros, "-0") and at one that cannot be read at all.
+TEST_P(scan_form_test, takes_long_texts_as_one_by_one)
+{
+    std::mt19937 rng(35);
+    const std::vector<std::string> rare = {"2147483647", "-2147483648", "2147483648", "+12",
+                                           "007", "-0", "-0000000001", "1999999999", "+2147483647"};
+    const std::vector<std::string> ending = {"x", "-", "00000000000042"};
+    for (int round = 0; round < 6; ++round) {
+        std::string text = long_text(rng, std::size_t{3} << 16,
+                                     round % 2 != 0 ? rare : std::vector<std::string>{}, true);
+        if (round >= 4)
+            text += ' ' + ending[round % ending.size()] + " 1 2 3";
+        for (std::size_t piece : {SIZE_MAX, std::size_t{65535}, std::size_t{4093}})
+            for (std::size_t count : {std::size_t{3000}, text.size()})
+                expect_taken_as_one_by_one(form(), text, piece, count, 0);
         if (HasFailure())
             return;
     }
