@@ -172,7 +172,8 @@ TEST(scan, holds_and_chooses_every_form_this_processor_has)
                       __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
     if (avx2)
         wanted.push_back("avx2");
-    if (avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
+    if (avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vbmi2"))
         wanted.push_back("avx512");
 #endif
     std::vector<std::string> running;

@@ -96,6 +96,31 @@ namespace smalltools::SMALLTOOLS_FORM {
     return true;
 }
 
+#if defined(SMALLTOOLS_PUT_PLACES)
+// What reverse_placed took: how far the cursor moves (0 where nothing
+// was taken), how many numbers, and where the output then starts.
+struct placed_text {
+    char* out;
+    unsigned moved;
+    unsigned numbers;
+};
+
+// Takes the numbers that place_numbers places from p, where each is
+// written as it stands, and copies their text before out.  A call of its
+// own, once a block: inlined, its loops shared the caller's registers
+// and ran 5 to 20% slower or faster as the caller's code changed.
+[[gnu::noinline]] inline placed_text reverse_placed(const char* p, char* out)
+{
+    number_places places;
+    const unsigned numbers = place_numbers(p, places, true);
+    if (numbers == 0)
+        return {out, 0, 0};
+    for (unsigned i = 0; i < numbers; ++i)
+        copy_number_before(out, p, places.begins[i], places.lasts[i]);
+    return {out, places.lasts[numbers - 1] + 1u, numbers};
+}
+#endif
+
 // Takes what the windows from next settle, as reverse_settled takes what
 // settle_window settles of each in turn, up to room numbers and
 // block_windows windows (see there): each settled without comparing its
@@ -103,7 +128,8 @@ namespace smalltools::SMALLTOOLS_FORM {
 // by window.  True where any window took anything.  Where the form's
 // windows are narrow (wide_windows), one window at a time.
 [[gnu::always_inline]] inline bool reverse_windows(const char*& next, char*& out,
-                                                   std::size_t room, std::size_t& taken)
+                                                   std::size_t room, std::size_t& taken,
+                                                   [[maybe_unused]] unsigned& unplaced)
 {
     // Where wide_classes is sixteen bytes' work four times over, keeping
     // the block cost short numbers more than it saved (sse2: 0..99 5 to
@@ -111,10 +137,24 @@ namespace smalltools::SMALLTOOLS_FORM {
     if constexpr (!wide_windows) {
         return reverse_settled(settle_window(next), next, out, room, taken);
     } else {
+#if defined(SMALLTOOLS_PUT_PLACES)
+        if (unplaced != 0) {
+            --unplaced;
+        } else if (room >= strided_numbers) {
+            const placed_text placed = reverse_placed(next, out);
+            if (placed.moved != 0) {
+                next += placed.moved;
+                out = placed.out;
+                taken += placed.numbers;
+                return true;
+            }
+            unplaced = unplaced_blocks;
+        }
+#endif
         const char* const first = next;
         char* const first_out = out;
         std::size_t got = 0;
-        held_compares held;
+        held_compares<> held;
         unsigned windows = 0;
         for (; windows < block_windows && got < room; ++windows) {
             const char* const p = next;
@@ -152,11 +192,13 @@ inline scan_status take_reversed(int_source& source, std::size_t count, char*& o
     // store of the last one's.
     char* at = out;
     std::uint64_t done = 0;
+    unsigned unplaced = 0;  // blocks before the next is placed (place_numbers.h)
     const scan_status status = window_loop(
         source, count, done, state,
-        [&at](const char*& next, std::uint64_t room, std::uint64_t& taken) {
+        [&at, &unplaced](const char*& next, std::uint64_t room, std::uint64_t& taken) {
             std::size_t more = 0;
-            const bool took = reverse_windows(next, at, static_cast<std::size_t>(room), more);
+            const bool took =
+                reverse_windows(next, at, static_cast<std::size_t>(room), more, unplaced);
             taken += more;
             return took;
         },

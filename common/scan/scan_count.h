@@ -17,17 +17,8 @@
 
 namespace smalltools::SMALLTOOLS_FORM {
 
-// The count strides through the text owned_bytes at a time: each 64-byte
-// window owns its first owned_bytes, counts the numbers that start there
-// and settles those bytes' classes, and only looks at the rest, so that
-// a number that starts in it lies whole in the window with the byte
-// after its tenth digit.  The next window's load is owned_bytes on,
-// wherever the numbers fall: it waits on nothing the last one found.
-inline constexpr unsigned owned_bytes = 64 - int32_digits;
-static_assert(owned_bytes - 1 + int32_digits < 64,
-              "the byte after the last digit a window judges is in the window");
-
-// Where the count stands between windows.
+// Where the count stands between windows, which it takes owned_bytes
+// apart (see settle_window.h).
 struct count_cursor {
     const char* p;
     std::uint64_t counted;
@@ -40,8 +31,6 @@ struct count_window {
     std::uint64_t starts, separators, digits;
     judged_window judged;
 };
-
-inline constexpr std::uint64_t owned_mask = (std::uint64_t{1} << owned_bytes) - 1;
 
 inline count_window read_window(const count_cursor& at)
 {
@@ -119,7 +108,7 @@ inline std::uint64_t unsettled_in(const count_window& window, const count_cursor
     count_cursor at{first, taken, 0};
     for (;;) {
         const count_cursor start = at;
-        held_compares held;
+        held_compares<> held;
         unsigned w = 0;
         count_window window;
         for (; w < block_windows; ++w) {

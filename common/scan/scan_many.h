@@ -80,8 +80,9 @@ inline std::size_t scan_window(const char*& next, T* out, std::size_t room)
 
 // What the last window scan_many tried says of the next.
 struct window_hint {
-    bool shorts = true;  // none of its numbers had more than four digits
-    bool took = true;    // false where a wide window took nothing
+    bool shorts = true;     // none of its numbers had more than four digits
+    bool took = true;       // false where a wide window took nothing
+    unsigned unplaced = 0;  // blocks before the next is placed (place_numbers.h)
 };
 
 // Takes up to room numbers from the 64 bytes at next, those that window
@@ -138,6 +139,39 @@ inline bool value_settled(const settled_window& window, const char*& next, std::
     return true;
 }
 
+#if defined(SMALLTOOLS_PUT_PLACES)
+// What value_placed took: how far the cursor moves (0 where nothing was
+// taken), how many numbers, and whether the last window's were short.
+struct placed_values {
+    unsigned moved;
+    unsigned numbers;
+    bool shorts;
+};
+
+// Takes the numbers that place_numbers places from p, converting each
+// from its digits into out.  A call of its own, once a block, as
+// reverse_placed is (see there).
+[[gnu::noinline]] inline placed_values value_placed(const char* p, std::int32_t* out)
+{
+    number_places places;
+    const unsigned numbers = place_numbers(p, places, false);
+    if (numbers == 0)
+        return {0, 0, false};
+    for (unsigned i = 0; i < numbers; ++i) {
+        const unsigned begin = places.begins[i], last = places.lasts[i];
+        // In range (place_numbers), so the magnitude is below 2^31, or
+        // 2^31 itself after a '-', and negating it modulo 2^32 gives the
+        // value.
+        const auto sign = static_cast<unsigned>(p[begin] < '0');
+        const auto negative = static_cast<std::uint32_t>(p[begin] == '-');
+        const auto magnitude =
+            static_cast<std::uint32_t>(run_value(p + last + 1, last + 1 - begin - sign));
+        out[i] = static_cast<std::int32_t>((magnitude ^ (0u - negative)) + negative);
+    }
+    return {places.lasts[numbers - 1] + 1u, numbers, places.shorts};
+}
+#endif
+
 // Takes what the windows from next settle, as value_settled takes what
 // settle_window settles of each in turn, up to room numbers and
 // block_windows windows (see settle_window.h) for as long as their
@@ -147,10 +181,26 @@ inline bool value_settled(const settled_window& window, const char*& next, std::
 inline bool value_windows(const char*& next, std::int32_t* out, std::size_t room,
                           std::uint64_t& taken, window_hint& hint)
 {
+#if defined(SMALLTOOLS_PUT_PLACES)
+    // Short numbers are taken faster sixteen bytes at a time, and a block
+    // would take hundreds of them.
+    if (hint.unplaced != 0) {
+        --hint.unplaced;
+    } else if (!hint.shorts && room >= strided_numbers) {
+        const placed_values placed = value_placed(next, out);
+        if (placed.moved != 0) {
+            next += placed.moved;
+            taken += placed.numbers;
+            hint.shorts = placed.shorts;
+            return true;
+        }
+        hint.unplaced = unplaced_blocks;
+    }
+#endif
     const char* const first = next;
     const window_hint first_hint = hint;
     std::uint64_t got = 0;
-    held_compares held;
+    held_compares<> held;
     unsigned windows = 0;
     while (windows < block_windows && got < room) {
         const char* const p = next;

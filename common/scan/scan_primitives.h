@@ -4,7 +4,7 @@
 //   portable  64-bit words in plain C++, on every machine (scan_portable.h)
 //   sse2      what every x86-64 processor has (scan_sse2.h)
 //   avx2      with AVX2, BMI2 and POPCNT (scan_avx2.h)
-//   avx512    with AVX-512BW as well (scan_avx512.h)
+//   avx512    with AVX-512BW and AVX-512 VBMI2 as well (scan_avx512.h)
 // `native` names the form a build may use anywhere without asking the
 // processor: sse2 where the compiler targets it, portable elsewhere and
 // where SMALLTOOLS_PORTABLE is defined.  The wider forms exist only in
@@ -44,6 +44,14 @@
 //     Whether scan_many takes its numbers 64 bytes at a time where they
 //     are not short: so where wide_classes is a few instructions, not
 //     sixteen bytes' work four times over.
+//
+//   void put_places(std::uint16_t* at, std::uint64_t bits, unsigned base)
+//     Only in a form that defines SMALLTOOLS_PUT_PLACES (avx512): the
+//     place of each set bit of bits, lowest first, plus base, modulo
+//     2^16, written from at as places_written sixteen-bit numbers, those
+//     past the count of bits garbage.  With it the reversed text and the
+//     stream path's wide windows take their numbers a block at a time
+//     (place_numbers.h).
 //
 //   unsigned ones_in_16(unsigned x), ones_in_64(std::uint64_t x)
 //     How many bits of x are set (x below 2^16 for ones_in_16).  The

@@ -8,6 +8,7 @@
 #error "compiled once for each form, by its translation unit in forms/"
 #endif
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -167,6 +168,20 @@ inline settled_window settle_window(const char* p)
     return settle_judged(j, unsettled | first_out_of_range(p, p, j.judged.compare, unsettled));
 }
 
+// The count (and, where the form writes places at once, the reversed
+// text and the stream path's wide windows: place_numbers.h) strides
+// through the text owned_bytes at a time: each 64-byte window owns its
+// first owned_bytes, takes the numbers that start there and settles
+// those bytes' classes, and only looks at the rest, so that a number
+// that starts in it lies whole in the window with the byte after its
+// tenth digit.  The next window's load is owned_bytes on, wherever the
+// numbers fall: it waits on nothing the last one found.
+inline constexpr unsigned owned_bytes = 64 - int32_digits;
+static_assert(owned_bytes - 1 + int32_digits < 64,
+              "the byte after the last digit a window judges is in the window");
+
+inline constexpr std::uint64_t owned_mask = (std::uint64_t{1} << owned_bytes) - 1;
+
 // The windows that take numbers a block at a time (the count, the
 // reversed text, the stream path's wide windows) settle block_windows
 // windows as if no number were past the limit, keeping those to compare;
@@ -177,14 +192,22 @@ inline settled_window settle_window(const char* p)
 // their number far less.
 inline constexpr unsigned block_windows = 16;
 
-// Where the windows of a block keep the numbers they leave to compare.
+// The blocks of place_numbers.h are longer: each of their windows costs
+// less, and what the block itself costs (its numbers' places kept, the
+// loop that takes them, the comparison) is paid half as often.
+inline constexpr unsigned strided_windows = 32;
+
+// Where the windows of a block keep the numbers they leave to compare,
+// for blocks of up to windows windows.
+template <unsigned windows = block_windows>
 struct held_compares {
-    const char* places[block_windows];
-    std::uint64_t compares[block_windows];
+    const char* places[windows];
+    std::uint64_t compares[windows];
     unsigned held = 0;
 };
 
-inline void hold_compares(held_compares& h, const char* p, std::uint64_t compare)
+template <unsigned windows>
+inline void hold_compares(held_compares<windows>& h, const char* p, std::uint64_t compare)
 {
     h.places[h.held] = p;
     h.compares[h.held] = compare;
@@ -193,7 +216,8 @@ inline void hold_compares(held_compares& h, const char* p, std::uint64_t compare
 
 // Whether a number held is past the limit; first is where the cursor
 // stood before the first window, where no number has a sign before it.
-inline bool any_out_of_range(const held_compares& h, const char* first)
+template <unsigned windows>
+inline bool any_out_of_range(const held_compares<windows>& h, const char* first)
 {
     for (unsigned i = 0; i < h.held; ++i)
         if (first_out_of_range(h.places[i], first, h.compares[i], 0) != 0)

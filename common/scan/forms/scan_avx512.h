@@ -1,6 +1,8 @@
-// The scanners' primitives with AVX-512BW (see scan_primitives.h for what
-// each gives): the 64 bytes of wide_classes in one register, each class
-// straight into a mask, and the bit counts in one instruction.  The
+// The scanners' primitives with AVX-512BW and VBMI2 (see
+// scan_primitives.h for what each gives): the 64 bytes of wide_classes
+// in one register, each class straight into a mask, the bit counts in
+// one instruction, and the places of a mask's bits gathered in one
+// (put_places).  The
 // sixteen-byte primitives are sse2's.  Only form_avx512.cpp includes
 // this, inside the region it compiles for these instructions, after
 // <immintrin.h>.
@@ -8,6 +10,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "scan_primitives.h"
 
@@ -53,6 +56,35 @@ inline void wide_classes(const char* p, wide_masks& m)
     m.signs = signs;
     m.small_digits = bytes_within(bytes, '0', 1);
     m.plus_or_zero = plus | bytes_equal(bytes, '0');
+}
+
+// put_places writes a mask's places at once: the reversed text and the
+// stream path's wide windows take their numbers a strided block at a
+// time (place_numbers.h).
+#define SMALLTOOLS_PUT_PLACES 1
+
+// How many places put_places writes, whatever the mask's count.
+inline constexpr unsigned places_written = 32;
+
+// The place of each of the first places_written bits of bits, lowest
+// first, plus base, modulo 2^16, from at; the places past the count of
+// bits are garbage.  With AVX-512 VBMI2's byte compress: the bits' places
+// are gathered in one instruction, and their first places_written widened
+// to sixteen bits.
+inline void put_places(std::uint16_t* at, std::uint64_t bits, unsigned base)
+{
+    alignas(64) static constexpr std::uint8_t index[64] = {
+        0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+        22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
+        44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
+    const __m512i places = _mm512_maskz_compress_epi8(bits, _mm512_load_si512(index));
+    // The low half as a register of its own, without an intrinsic whose
+    // upper half g++ 12 takes to be uninitialized.
+    __m256i low;
+    std::memcpy(&low, &places, sizeof low);
+    static_assert(sizeof low == places_written, "one byte a place");
+    _mm512_storeu_si512(at, _mm512_add_epi16(_mm512_cvtepu8_epi16(low),
+                                             _mm512_set1_epi16(static_cast<short>(base))));
 }
 
 }  // namespace smalltools::avx512
