@@ -470,6 +470,25 @@ TEST_P(scan_form_test, takes_long_texts_as_one_by_one)
     }
 }
 
+// Each edge token after most numbers of the first two blocks of
+// 32 windows a scan places at once, in a text of some six hundred
+// numbers of every length, taken whole as values and as reversed text:
+// the token ends a block at every window and at most bytes of one, or
+// comes after a number it must not be placed with.
+TEST_P(scan_form_test, takes_the_tokens_at_the_edges_in_long_texts)
+{
+    std::mt19937 rng(36);
+    const std::string text = long_text(rng, 4000, {}, true);
+    for (const std::string& token : edge_tokens)
+        for (std::size_t place = 1; place < 3600; place += 1 + place % 5) {
+            const std::size_t gap = text.find_first_of(" \t\n", place);
+            const std::string with = text.substr(0, gap) + ' ' + token + text.substr(gap);
+            expect_taken_as_one_by_one(form(), with, SIZE_MAX, with.size(), 0);
+            if (HasFailure())
+                return;
+        }
+}
+
 // A token the count cannot settle at every place of the first few
 // hundred bytes, after numbers of one length that fill them, so that the
 // token meets windows that begin inside a number, and each window's end
