@@ -182,8 +182,9 @@ inline bool value_windows(const char*& next, std::int32_t* out, std::size_t room
                           std::uint64_t& taken, window_hint& hint)
 {
 #if defined(SMALLTOOLS_PUT_PLACES)
-    // Short numbers are taken faster sixteen bytes at a time, and a block
-    // would take hundreds of them.
+    // A block of placed numbers, but where the last one placed nothing
+    // (unplaced_blocks), and after short numbers, which are taken faster
+    // sixteen bytes at a time: a block would take hundreds of them.
     if (hint.unplaced != 0) {
         --hint.unplaced;
     } else if (!hint.shorts && room >= strided_numbers) {
