@@ -21,6 +21,11 @@
 
 namespace smalltools::SMALLTOOLS_FORM {
 
+// The windows of a block, more than block_windows: each costs less, and
+// what the block itself costs (its numbers' places kept, the loop that
+// takes them, the comparison) is paid half as often.
+inline constexpr unsigned strided_windows = 32;
+
 // The most numbers that start in a window's owned bytes: each is a digit
 // and a separator at least.
 inline constexpr unsigned owned_numbers = (owned_bytes + 1) / 2;

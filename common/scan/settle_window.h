@@ -8,7 +8,6 @@
 #error "compiled once for each form, by its translation unit in forms/"
 #endif
 
-#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -191,11 +190,6 @@ inline constexpr std::uint64_t owned_mask = (std::uint64_t{1} << owned_bytes) - 
 // on it in each window is mispredicted that often, one after a block on
 // their number far less.
 inline constexpr unsigned block_windows = 16;
-
-// The blocks of place_numbers.h are longer: each of their windows costs
-// less, and what the block itself costs (its numbers' places kept, the
-// loop that takes them, the comparison) is paid half as often.
-inline constexpr unsigned strided_windows = 32;
 
 // Where the windows of a block keep the numbers they leave to compare,
 // for blocks of up to windows windows.
