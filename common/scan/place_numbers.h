@@ -3,8 +3,8 @@
 // path's wide windows (scan_many.h) copy or convert a block's numbers in
 // one loop over all of them, whose end is mispredicted once a block, not
 // once a window as a loop over each window's numbers is.  The windows
-// are owned_bytes apart, as the count's are, so no window's load waits on
-// where the last one's numbers end.  Only in a form that writes a mask's
+// are a fixed stride apart, as the count's are, so no window's load waits
+// on where the last one's numbers end.  Only in a form that writes a mask's
 // places at once (put_places); compiled for it after settle_window.h, as
 // scan_many.h is (see there).
 #ifndef SMALLTOOLS_FORM
@@ -26,9 +26,18 @@ namespace smalltools::SMALLTOOLS_FORM {
 // takes them, the comparison) is paid half as often.
 inline constexpr unsigned strided_windows = 32;
 
-// The most numbers that start in a window's owned bytes: each is a digit
+// Each window is loaded from the byte before the bytes it owns, so that
+// one load gives the classes of both: bit 0 is that byte, and bits 1 to
+// placed_bytes the window's own.  A number that starts at the last of
+// them lies whole in the window with the byte after its tenth digit.
+inline constexpr unsigned placed_bytes = owned_bytes - 1;
+static_assert(placed_bytes + int32_digits < 64,
+              "the byte after the last digit a window judges is in the window");
+inline constexpr std::uint64_t placed_mask = ((std::uint64_t{1} << placed_bytes) - 1) << 1;
+
+// The most numbers that start in a window's own bytes: each is a digit
 // and a separator at least.
-inline constexpr unsigned owned_numbers = (owned_bytes + 1) / 2;
+inline constexpr unsigned owned_numbers = (placed_bytes + 1) / 2;
 static_assert(owned_numbers <= places_written, "a window's places are written at once");
 
 // The most numbers a block places, which a scan must have room for
@@ -49,59 +58,58 @@ struct number_places {
     std::uint16_t lasts[room];
     bool shorts;  // no number of the last window has more than four digits
 };
-static_assert(strided_windows * owned_bytes + 64 <= UINT16_MAX, "a place fits 16 bits");
+static_assert(strided_windows * placed_bytes + 64 <= UINT16_MAX, "a place fits 16 bits");
 
-// Places the numbers of up to strided_windows windows owned_bytes apart
-// from first, for as long as each window's owned bytes settle and, with
+// Places the numbers of up to strided_windows windows placed_bytes apart
+// from first, for as long as each window's own bytes settle and, with
 // plain_only, hold no number written otherwise than put_number writes it
 // (after a '+', with a leading zero, "-0"), and returns how many: 0
 // where the first window stops the block or a number of the block is
 // past the limit.  The numbers are those scan_int would read one by one
 // from first, to just past the last digit of the last.  Bounds: each
-// window loads the 64 bytes at its place and the 64 at the byte before
-// it, within the block's margins (the NUL after the block settles
-// nothing, so no window but the last owns a byte past it); first is
-// never inside a number, nor just after a sign before a digit, and its
-// byte before is not looked at.
+// window loads the 64 bytes from the byte before it, within the block's
+// margins (the NUL after the block settles nothing, so no window but the
+// last owns a byte past it); first is never inside a number, nor just
+// after a sign before a digit, and the class of its byte before is not
+// looked at.
 [[gnu::always_inline]] inline unsigned place_numbers(const char* first, number_places& places,
                                                      bool plain_only)
 {
     held_compares<strided_windows> held;
     unsigned numbers = 0;
-    // The classes of each window's byte before it come from a load of
-    // their own, so that no bit is carried from one window to the next.
+    // The first window's byte before is not looked at: its bit is no
+    // digit, sign or '+'.
     std::uint64_t before_first = ~std::uint64_t{1};
     for (unsigned w = 0; w < strided_windows; ++w) {
-        const char* const p = first + w * owned_bytes;
-        wide_masks m, b;
+        const char* const p = first + w * placed_bytes - 1;
+        const unsigned base = w * placed_bytes - 1;  // p's place, modulo 2^16
+        wide_masks m;
         wide_classes(p, m);
-        wide_classes(p - 1, b);
-        const std::uint64_t digit_before = b.digits & before_first;
-        const std::uint64_t sign_before = b.signs & before_first;
-        const std::uint64_t starts = m.digits & ~digit_before & owned_mask;
+        const std::uint64_t digits = m.digits & before_first, signs = m.signs & before_first;
+        const std::uint64_t plus_or_zero = m.plus_or_zero & before_first;
+        const std::uint64_t starts = digits & ~(digits << 1) & placed_mask;
+        m.digits = digits;
+        m.signs = signs;
         const judged_window judged = judge_window(m, starts);
         // Before a number's first digit is no digit, so a '+' or a '0'
         // there is a '+'.
         const std::uint64_t converted =
-            starts & ((b.plus_or_zero & before_first) |
-                      (m.plus_or_zero & ((m.digits >> 1) | sign_before)));
-        if (((judged.unsettled & owned_mask) | (plain_only ? converted : 0)) != 0)
+            starts & ((plus_or_zero << 1) | (plus_or_zero & ((digits >> 1) | (signs << 1))));
+        if (((judged.unsettled & placed_mask) | (plain_only ? converted : 0)) != 0)
             break;
-        // Each number's first byte, one past where it is, so that a sign
-        // in the byte before the window has a bit; and each one's last
-        // digit, but for that of a number that starts in the window
-        // before.
-        const std::uint64_t signed_starts = starts & sign_before;
-        const std::uint64_t begins = ((starts & ~signed_starts) << 1) | signed_starts;
-        std::uint64_t lasts = m.digits & ~(m.digits >> 1);
-        lasts &= ~(lasts & (~lasts + 1) & (0 - (m.digits & digit_before & 1)));
-        put_places(places.begins + numbers, begins, w * owned_bytes - 1);
-        put_places(places.lasts + numbers, lasts, w * owned_bytes);
+        // Each number's first byte, at its sign if it has one, and each
+        // one's last digit, but for that of a number that starts in the
+        // window before (which has a digit at bit 0).
+        const std::uint64_t begins = (starts & ~(signs << 1)) | ((starts >> 1) & signs);
+        std::uint64_t lasts = digits & ~(digits >> 1);
+        lasts &= ~(lasts & (~lasts + 1) & (0 - (digits & 1)));
+        put_places(places.begins + numbers, begins, base);
+        put_places(places.lasts + numbers, lasts, base);
         before_first = ~std::uint64_t{0};
         numbers += ones_in_64(starts);
         hold_compares(held, p, judged.compare);
-        const std::uint64_t two = m.digits & (m.digits >> 1), four = two & (two >> 2);
-        places.shorts = (starts & four & (m.digits >> 4)) == 0;
+        const std::uint64_t two = digits & (digits >> 1), four = two & (two >> 2);
+        places.shorts = (starts & four & (digits >> 4)) == 0;
     }
     // The last number's digits may go on in the next block.
     if (numbers != 0 && first[places.lasts[numbers - 1] + 1] == '\0')
