@@ -148,8 +148,8 @@ struct placed_values {
     bool shorts;
 };
 
-// Takes the numbers that place_numbers places from p, converting each
-// from its digits into out.  A call of its own, once a block, as
+// Takes the numbers that place_numbers places from p, converting them
+// from their digits into out, values_put at a time.  A call of its own, once a block, as
 // reverse_placed is (see there).
 [[gnu::noinline]] inline placed_values value_placed(const char* p, std::int32_t* out)
 {
@@ -157,7 +157,10 @@ struct placed_values {
     const unsigned numbers = place_numbers(p, places, false);
     if (numbers == 0)
         return {0, 0, false};
-    for (unsigned i = 0; i < numbers; ++i) {
+    unsigned i = 0;
+    for (; i + values_put <= numbers; i += values_put)
+        put_values(out + i, p, places.begins + i, places.lasts + i);
+    for (; i < numbers; ++i) {
         const unsigned begin = places.begins[i], last = places.lasts[i];
         // In range (place_numbers), so the magnitude is below 2^31, or
         // 2^31 itself after a '-', and negating it modulo 2^32 gives the

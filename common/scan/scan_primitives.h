@@ -53,6 +53,13 @@
 //     stream path's wide windows take their numbers a block at a time
 //     (place_numbers.h).
 //
+//   void put_values(std::int32_t* out, const char* p,
+//                   const std::uint16_t* begins, const std::uint16_t* lasts)
+//     With put_places: the values of values_put numbers at once, each
+//     from p[begins[i]] (its sign, if it has one) to its last digit at
+//     p[lasts[i]], in range and of at most sixteen bytes, into out; it
+//     loads the sixteen bytes that end with each.
+//
 //   unsigned ones_in_16(unsigned x), ones_in_64(std::uint64_t x)
 //     How many bits of x are set (x below 2^16 for ones_in_16).  The
 //     narrow forms count with shifts and masks in namespace smalltools:
