@@ -47,7 +47,9 @@ inline constexpr unsigned strided_numbers = strided_windows * owned_numbers;
 // Where a block places nothing (its first window holds what it cannot
 // place: a long number, a leading zero, a word), the text is likely more
 // of the same, and the next unplaced_blocks are taken window by window
-// before a block is placed again.
+// before a block is placed again.  But where a window then takes nothing
+// either, the numbers are read one by one past what stops it (most often
+// the end of the input's block), and the next block is placed at once.
 inline constexpr unsigned unplaced_blocks = 4;
 
 // Where the numbers of a block lie, from its first byte: each number's

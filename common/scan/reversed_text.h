@@ -172,6 +172,8 @@ struct placed_text {
                     break;
         }
         taken += got;
+        if (next == first)
+            unplaced = 0;  // see unplaced_blocks
         return next != first;
     }
 }

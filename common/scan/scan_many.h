@@ -227,6 +227,8 @@ inline bool value_windows(const char*& next, std::int32_t* out, std::size_t room
                 break;
     }
     taken += got;
+    if (next == first)
+        hint.unplaced = 0;  // see unplaced_blocks
     return next != first;
 }
 
