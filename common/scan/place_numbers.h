@@ -71,27 +71,24 @@ static_assert(strided_windows * placed_bytes + 64 <= UINT16_MAX, "a place fits 1
 // from first, to just past the last digit of the last.  Bounds: each
 // window loads the 64 bytes from the byte before it, within the block's
 // margins (the NUL after the block settles nothing, so no window but the
-// last owns a byte past it); first is never inside a number, nor just
-// after a sign before a digit, and the class of its byte before is not
-// looked at.
+// last owns a byte past it).  first is never inside a number, nor just
+// after a sign before a digit, so that whatever its byte before is (a
+// digit that ends a number, a separator, the NUL of the margin) no
+// number of the block starts there or takes it as its sign: the byte
+// before is not masked.
 [[gnu::always_inline]] inline unsigned place_numbers(const char* first, number_places& places,
                                                      bool plain_only)
 {
     held_compares<strided_windows> held;
     unsigned numbers = 0;
-    // The first window's byte before is not looked at: its bit is no
-    // digit, sign or '+'.
-    std::uint64_t before_first = ~std::uint64_t{1};
-    for (unsigned w = 0; w < strided_windows; ++w) {
-        const char* const p = first + w * placed_bytes - 1;
-        const unsigned base = w * placed_bytes - 1;  // p's place, modulo 2^16
+    std::uint64_t long_numbers = 0;  // of the last window, those of five digits or more
+    const char* p = first - 1;
+    unsigned base = 0u - 1;  // p's place, modulo 2^16
+    for (unsigned w = 0; w < strided_windows; ++w, p += placed_bytes, base += placed_bytes) {
         wide_masks m;
         wide_classes(p, m);
-        const std::uint64_t digits = m.digits & before_first, signs = m.signs & before_first;
-        const std::uint64_t plus_or_zero = m.plus_or_zero & before_first;
+        const std::uint64_t digits = m.digits, signs = m.signs, plus_or_zero = m.plus_or_zero;
         const std::uint64_t starts = digits & ~(digits << 1) & placed_mask;
-        m.digits = digits;
-        m.signs = signs;
         const judged_window judged = judge_window(m, starts);
         // Before a number's first digit is no digit, so a '+' or a '0'
         // there is a '+'.
@@ -107,12 +104,12 @@ static_assert(strided_windows * placed_bytes + 64 <= UINT16_MAX, "a place fits 1
         lasts &= ~(lasts & (~lasts + 1) & (0 - (digits & 1)));
         put_places(places.begins + numbers, begins, base);
         put_places(places.lasts + numbers, lasts, base);
-        before_first = ~std::uint64_t{0};
         numbers += ones_in_64(starts);
         hold_compares(held, p, judged.compare);
         const std::uint64_t two = digits & (digits >> 1), four = two & (two >> 2);
-        places.shorts = (starts & four & (digits >> 4)) == 0;
+        long_numbers = starts & four & (digits >> 4);
     }
+    places.shorts = long_numbers == 0;
     // The last number's digits may go on in the next block.
     if (numbers != 0 && first[places.lasts[numbers - 1] + 1] == '\0')
         --numbers;
