@@ -9,6 +9,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -117,8 +118,12 @@ inline void put_values(std::int32_t* out, const char* p, const std::uint16_t* be
         return _mm512_inserti32x4(all, lane(3), 3);
     };
     const __m512i bytes = lanes([p, lasts](unsigned i) { return p + lasts[i] - 15; });
-    const __m512i ours =
-        lanes([begins, lasts](unsigned i) { return last_bytes + lasts[i] + 1 - begins[i]; });
+    // The length summed first, so that no address past the table is
+    // formed on the way, and in 64 bits, as the address is (a 32-bit
+    // length measured 5% slower on random numbers).
+    const __m512i ours = lanes([begins, lasts](unsigned i) {
+        return last_bytes + (std::ptrdiff_t{lasts[i]} + 1 - begins[i]);
+    });
     unsigned negatives = 0;
     for (unsigned i = 0; i < values_put; ++i)
         negatives |= static_cast<unsigned>(p[begins[i]] == '-') << (4 * i);
