@@ -149,8 +149,8 @@ struct placed_values {
 };
 
 // Takes the numbers that place_numbers places from p, converting them
-// from their digits into out, values_put at a time.  A call of its own, once a block, as
-// reverse_placed is (see there).
+// from their digits into out, values_put at a time.  A call of its own,
+// once a block, as reverse_placed is (see there).
 [[gnu::noinline]] inline placed_values value_placed(const char* p, std::int32_t* out)
 {
     number_places places;
@@ -160,16 +160,12 @@ struct placed_values {
     unsigned i = 0;
     for (; i + values_put <= numbers; i += values_put)
         put_values(out + i, p, places.begins + i, places.lasts + i);
+    // The last few, fewer than values_put, one at a time.
     for (; i < numbers; ++i) {
         const unsigned begin = places.begins[i], last = places.lasts[i];
-        // In range (place_numbers), so the magnitude is below 2^31, or
-        // 2^31 itself after a '-', and negating it modulo 2^32 gives the
-        // value.
         const auto sign = static_cast<unsigned>(p[begin] < '0');
-        const auto negative = static_cast<std::uint32_t>(p[begin] == '-');
-        const auto magnitude =
-            static_cast<std::uint32_t>(run_value(p + last + 1, last + 1 - begin - sign));
-        out[i] = static_cast<std::int32_t>((magnitude ^ (0u - negative)) + negative);
+        out[i] = signed_value<std::int32_t>(run_value(p + last + 1, last + 1 - begin - sign),
+                                            p[begin] == '-');
     }
     return {places.lasts[numbers - 1] + 1u, numbers, places.shorts};
 }
