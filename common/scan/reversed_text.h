@@ -24,7 +24,7 @@ namespace smalltools::SMALLTOOLS_FORM {
 [[gnu::always_inline]] inline void copy_number_before(char*& out, const char* p, unsigned begin,
                                                       unsigned last)
 {
-    std::memcpy(out - reversed_margin, p + last + 2 - reversed_margin, reversed_margin);
+    std::memcpy(out - copied_bytes, p + last + 2 - copied_bytes, copied_bytes);
     out[-1] = ' ';
     out -= last + 2 - begin;
 }
@@ -106,7 +106,8 @@ struct placed_text {
 };
 
 // Takes the numbers that place_numbers places from p, where each is
-// written as it stands, and copies their text before out.  A call of its
+// written as it stands, and copies their text before out, texts_put at
+// a time.  A call of its
 // own, once a block: inlined, its loops shared the caller's registers
 // and ran 5 to 20% slower or faster as the caller's code changed.
 [[gnu::noinline]] inline placed_text reverse_placed(const char* p, char* out)
@@ -115,7 +116,12 @@ struct placed_text {
     const unsigned numbers = place_numbers(p, places, true);
     if (numbers == 0)
         return {out, 0, 0};
-    for (unsigned i = 0; i < numbers; ++i)
+    static_assert(texts_stored <= reversed_margin && number_room <= 16);
+    unsigned i = 0;
+    for (; i + texts_put <= numbers; i += texts_put)
+        out -= put_texts(out, p, places.begins + i, places.lasts + i);
+    // The last few, fewer than texts_put, one at a time.
+    for (; i < numbers; ++i)
         copy_number_before(out, p, places.begins[i], places.lasts[i]);
     return {out, places.lasts[numbers - 1] + 1u, numbers};
 }

@@ -38,11 +38,16 @@ inline constexpr unsigned int32_digits = 10;
 static_assert(std::numeric_limits<std::int32_t>::digits10 + 1 == int32_digits);
 static_assert(std::numeric_limits<std::int32_t>::max() >= 1999999999);
 
-// The copy of a number's text moves sixteen bytes that end with it, so
-// it may store up to this many bytes before the text it writes.
-inline constexpr std::size_t reversed_margin = 16;
-static_assert(number_room <= reversed_margin, "a number's text and its space fit one copy");
-static_assert(reversed_margin <= widest_load, "the copy's load stays inside the block's margin");
+// The copy of a number's text moves the sixteen bytes that end with its
+// space, so the text and the space fit in them.
+inline constexpr std::size_t copied_bytes = 16;
+static_assert(number_room <= copied_bytes, "a number's text and its space fit one copy");
+static_assert(copied_bytes <= widest_load, "the copy's load stays inside the block's margin");
+
+// The most bytes the reversed text stores before the text it writes: a
+// copy's, or the 64 of the texts of several numbers put at once.
+inline constexpr std::size_t reversed_margin = 64;
+static_assert(copied_bytes <= reversed_margin);
 
 // The room take_reversed needs below the end it writes back from.
 constexpr std::size_t reversed_room(std::size_t count)

@@ -60,6 +60,14 @@
 //     p[lasts[i]], in range and of at most sixteen bytes, into out; it
 //     loads the sixteen bytes that end with each.
 //
+//   unsigned put_texts(char* out, const char* p,
+//                      const std::uint16_t* begins, const std::uint16_t* lasts)
+//     With put_places: the texts of texts_put numbers, each from
+//     p[begins[i]] to p[lasts[i]] and a space after it, written back from
+//     out as copy_number_before writes them one by one, and how many
+//     bytes they take; it loads the sixteen bytes that end with the byte
+//     after each number and stores the texts_stored bytes before out.
+//
 //   unsigned ones_in_16(unsigned x), ones_in_64(std::uint64_t x)
 //     How many bits of x are set (x below 2^16 for ones_in_16).  The
 //     narrow forms count with shifts and masks in namespace smalltools:

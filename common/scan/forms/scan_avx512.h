@@ -2,8 +2,8 @@
 // scan_primitives.h for what each gives): the 64 bytes of wide_classes
 // in one register, each class straight into a mask, the bit counts in
 // one instruction, the places of a mask's bits gathered in one
-// (put_places), and four numbers converted at once (put_values).  The
-// sixteen-byte primitives are sse2's.  Only form_avx512.cpp includes
+// (put_places), and four numbers converted (put_values) or their texts
+// copied (put_texts) at once.  The sixteen-byte primitives are sse2's.  Only form_avx512.cpp includes
 // this, inside the region it compiles for these instructions, after
 // <immintrin.h>.
 #pragma once
@@ -151,6 +151,63 @@ inline void put_values(std::int32_t* out, const char* p, const std::uint16_t* be
     const __m512i firsts = _mm512_maskz_permutexvar_epi32(
         0xFFFF, _mm512_setr_epi32(0, 4, 8, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), signed_values);
     std::memcpy(out, &firsts, values_put * sizeof *out);
+}
+
+// How many numbers' texts put_texts writes at once: one in each
+// sixteen-byte lane.
+inline constexpr unsigned texts_put = 4;
+
+// How far below out put_texts stores.
+inline constexpr unsigned texts_stored = 64;
+
+// Writes the texts of texts_put numbers back from out, each from
+// p[begins[i]] (its sign, if it has one) to its last digit at p[lasts[i]]
+// and a space after it, as copy_number_before would one by one: the
+// first's space is the byte before out, and each next text ends where the
+// last one begins.  Returns how many bytes that is.  A text and its space
+// are at most sixteen bytes, and the sixteen that end with each number's
+// space are within the block's margins; the texts_stored bytes before out
+// are stored, those below the texts with garbage.  Each lane holds the
+// sixteen bytes that end with a number's space, the first number's in the
+// top lane, so that the bytes kept of each lane, packed from the bottom,
+// are the texts as they are written.
+inline unsigned put_texts(char* out, const char* p, const std::uint16_t* begins,
+                          const std::uint16_t* lasts)
+{
+    static_assert(texts_put * 16 == texts_stored, "a number in each lane");
+    const auto lane = [p, lasts](unsigned i) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + lasts[i] + 2 - 16));
+    };
+    __m512i bytes = _mm512_inserti32x4(_mm512_setzero_si512(), lane(3), 0);
+    bytes = _mm512_inserti32x4(bytes, lane(2), 1);
+    bytes = _mm512_inserti32x4(bytes, lane(1), 2);
+    bytes = _mm512_inserti32x4(bytes, lane(0), 3);
+    // The bytes kept, 16 bits a lane: all but the first 16 - length,
+    // where length = last + 2 - begin is the text's with its space.  The
+    // four words of begins and of lasts, subtracted in one register, and
+    // turned to put the first number's in the top lane.
+    std::uint64_t begin_words, last_words;
+    std::memcpy(&begin_words, begins, sizeof begin_words);
+    std::memcpy(&last_words, lasts, sizeof last_words);
+    const __m128i skipped = _mm_shufflelo_epi16(
+        _mm_sub_epi16(_mm_add_epi16(_mm_cvtsi64_si128(static_cast<long long>(begin_words)),
+                                    _mm_set1_epi16(16 - 2)),
+                      _mm_cvtsi64_si128(static_cast<long long>(last_words))),
+        0x1B);
+    const __m512i lane_bits =
+        _mm512_sllv_epi16(_mm512_set1_epi16(-1), _mm512_zextsi128_si512(skipped));
+    std::uint64_t kept;
+    std::memcpy(&kept, &lane_bits, sizeof kept);
+    // The byte after each number's last digit becomes its space, whatever
+    // separated it.
+    constexpr std::uint64_t lane_ends = 0x8000800080008000;
+    const __m512i spaced = _mm512_mask_blend_epi8(lane_ends, bytes, _mm512_set1_epi8(' '));
+    const auto length = static_cast<unsigned>(std::popcount(kept));
+    const __m512i packed = _mm512_maskz_compress_epi8(kept, spaced);
+    // Moved to the top of the register, to end at out.
+    const __m512i texts = _mm512_maskz_expand_epi8(~std::uint64_t{0} << (64 - length), packed);
+    std::memcpy(out - texts_stored, &texts, sizeof texts);
+    return length;
 }
 
 }  // namespace smalltools::avx512
