@@ -107,9 +107,9 @@ struct placed_text {
 
 // Takes the numbers that place_numbers places from p, where each is
 // written as it stands, and copies their text before out, texts_put at
-// a time.  A call of its
-// own, once a block: inlined, its loops shared the caller's registers
-// and ran 5 to 20% slower or faster as the caller's code changed.
+// a time.  A call of its own, once a block: inlined, its loops shared
+// the caller's registers and ran 5 to 20% slower or faster as the
+// caller's code changed.
 [[gnu::noinline]] inline placed_text reverse_placed(const char* p, char* out)
 {
     number_places places;
