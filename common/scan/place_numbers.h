@@ -57,8 +57,16 @@ inline constexpr unsigned unplaced_blocks = 4;
 struct number_places {
     static constexpr unsigned room = strided_numbers + places_written;
     std::uint16_t begins[room];
-    std::uint16_t lasts[room];
-    bool shorts;  // no number of the last window has more than four digits
+    // The last digit of the number at begins[i] is at lasts()[i].  A
+    // window writes the last digits it holds from its first number's
+    // slot, or from the slot before where its byte before is a digit:
+    // that digit ends the window before's last number (or, at the first
+    // window, no number of the block, and the slot before the first
+    // takes it), whose place is so written again, not masked out.
+    std::uint16_t last_slots[room + 1];
+    unsigned windows;  // how many windows placed them
+
+    const std::uint16_t* lasts() const { return last_slots + 1; }
 };
 static_assert(strided_windows * placed_bytes + 64 <= UINT16_MAX, "a place fits 16 bits");
 
@@ -79,12 +87,17 @@ static_assert(strided_windows * placed_bytes + 64 <= UINT16_MAX, "a place fits 1
 [[gnu::always_inline]] inline unsigned place_numbers(const char* first, number_places& places,
                                                      bool plain_only)
 {
-    held_compares<strided_windows> held;
+    // Each window's numbers to compare, and a bit for each window that
+    // has any: held_compares' count and places, as the narrow blocks
+    // keep them, went through memory in this loop.
+    std::uint64_t compares[strided_windows];
+    std::uint32_t held = 0;
+    static_assert(strided_windows <= 32, "a bit a window");
     unsigned numbers = 0;
-    std::uint64_t long_numbers = 0;  // of the last window, those of five digits or more
+    unsigned w = 0;
     const char* p = first - 1;
-    unsigned base = 0u - 1;  // p's place, modulo 2^16
-    for (unsigned w = 0; w < strided_windows; ++w, p += placed_bytes, base += placed_bytes) {
+    places_base base = places_base_at(0u - 1);  // p's place, modulo 2^16
+    for (; w < strided_windows; ++w, p += placed_bytes, base = places_base_on(base, placed_bytes)) {
         wide_masks m;
         wide_classes(p, m);
         const std::uint64_t digits = m.digits, signs = m.signs, plus_or_zero = m.plus_or_zero;
@@ -97,25 +110,40 @@ static_assert(strided_windows * placed_bytes + 64 <= UINT16_MAX, "a place fits 1
         if (((judged.unsettled & placed_mask) | (plain_only ? converted : 0)) != 0)
             break;
         // Each number's first byte, at its sign if it has one, and each
-        // one's last digit, but for that of a number that starts in the
-        // window before (which has a digit at bit 0).
+        // one's last digit.
         const std::uint64_t begins = (starts & ~(signs << 1)) | ((starts >> 1) & signs);
-        std::uint64_t lasts = digits & ~(digits >> 1);
-        lasts &= ~(lasts & (~lasts + 1) & (0 - (digits & 1)));
+        const std::uint64_t lasts = digits & ~(digits >> 1);
         put_places(places.begins + numbers, begins, base);
-        put_places(places.lasts + numbers, lasts, base);
+        put_places(places.last_slots + 1 + numbers - (digits & 1), lasts, base);
         numbers += ones_in_64(starts);
-        hold_compares(held, p, judged.compare);
-        const std::uint64_t two = digits & (digits >> 1), four = two & (two >> 2);
-        long_numbers = starts & four & (digits >> 4);
+        compares[w] = judged.compare;
+        held |= std::uint32_t{judged.compare != 0} << w;
     }
-    places.shorts = long_numbers == 0;
+    places.windows = w;
     // The last number's digits may go on in the next block.
-    if (numbers != 0 && first[places.lasts[numbers - 1] + 1] == '\0')
+    if (numbers != 0 && first[places.lasts()[numbers - 1] + 1] == '\0')
         --numbers;
-    if (numbers == 0 || any_out_of_range(held, first))
+    if (numbers == 0)
         return 0;
+    for (; held != 0; held &= held - 1) {
+        const auto at = static_cast<unsigned>(std::countr_zero(held));
+        if (first_out_of_range(first - 1 + at * placed_bytes, first, compares[at], 0) != 0)
+            return 0;
+    }
     return numbers;
+}
+
+// Whether no number that starts in the last window place_numbers placed
+// from first has more than four digits: found again from its bytes once
+// a block, not kept from every window.
+inline bool last_window_short(const char* first, const number_places& places)
+{
+    wide_masks m;
+    wide_classes(first - 1 + (places.windows - 1) * placed_bytes, m);
+    const std::uint64_t digits = m.digits;
+    const std::uint64_t starts = digits & ~(digits << 1) & placed_mask;
+    const std::uint64_t two = digits & (digits >> 1), four = two & (two >> 2);
+    return (starts & four & (digits >> 4)) == 0;
 }
 
 }  // namespace smalltools::SMALLTOOLS_FORM

@@ -119,11 +119,11 @@ struct placed_text {
     static_assert(texts_stored <= reversed_margin && number_room <= 16);
     unsigned i = 0;
     for (; i + texts_put <= numbers; i += texts_put)
-        out -= put_texts(out, p, places.begins + i, places.lasts + i);
+        out -= put_texts(out, p, places.begins + i, places.lasts() + i);
     // The last few, fewer than texts_put, one at a time.
     for (; i < numbers; ++i)
-        copy_number_before(out, p, places.begins[i], places.lasts[i]);
-    return {out, places.lasts[numbers - 1] + 1u, numbers};
+        copy_number_before(out, p, places.begins[i], places.lasts()[i]);
+    return {out, places.lasts()[numbers - 1] + 1u, numbers};
 }
 #endif
 

@@ -159,15 +159,15 @@ struct placed_values {
         return {0, 0, false};
     unsigned i = 0;
     for (; i + values_put <= numbers; i += values_put)
-        put_values(out + i, p, places.begins + i, places.lasts + i);
+        put_values(out + i, p, places.begins + i, places.lasts() + i);
     // The last few, fewer than values_put, one at a time.
     for (; i < numbers; ++i) {
-        const unsigned begin = places.begins[i], last = places.lasts[i];
+        const unsigned begin = places.begins[i], last = places.lasts()[i];
         const auto sign = static_cast<unsigned>(p[begin] < '0');
         out[i] = signed_value<std::int32_t>(run_value(p + last + 1, last + 1 - begin - sign),
                                             p[begin] == '-');
     }
-    return {places.lasts[numbers - 1] + 1u, numbers, places.shorts};
+    return {places.lasts()[numbers - 1] + 1u, numbers, last_window_short(p, places)};
 }
 #endif
 

@@ -45,11 +45,12 @@
 //     are not short: so where wide_classes is a few instructions, not
 //     sixteen bytes' work four times over.
 //
-//   void put_places(std::uint16_t* at, std::uint64_t bits, unsigned base)
+//   void put_places(std::uint16_t* at, std::uint64_t bits, places_base base)
 //     Only in a form that defines SMALLTOOLS_PUT_PLACES (avx512): the
-//     place of each set bit of bits, lowest first, plus base, modulo
-//     2^16, written from at as places_written sixteen-bit numbers, those
-//     past the count of bits garbage.  With it the reversed text and the
+//     place of each set bit of bits, lowest first, plus base's place,
+//     modulo 2^16, written from at as places_written sixteen-bit numbers,
+//     those past the count of bits garbage.  A places_base is made by
+//     places_base_at(place) and moved on by places_base_on(base, by).  With it the reversed text and the
 //     stream path's wide windows take their numbers a block at a time
 //     (place_numbers.h).
 //

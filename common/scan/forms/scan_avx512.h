@@ -67,12 +67,28 @@ inline void wide_classes(const char* p, wide_masks& m)
 // How many places put_places writes, whatever the mask's count.
 inline constexpr unsigned places_written = 32;
 
+// The base put_places adds, as it adds it: in each sixteen-bit lane.  A
+// loop that steps it keeps it in a register of its own, where a base
+// spread from a word each time took a register the loop had none left
+// for.
+using places_base = __m512i;
+
+inline places_base places_base_at(unsigned place)
+{
+    return _mm512_set1_epi16(static_cast<short>(place));
+}
+
+inline places_base places_base_on(places_base base, unsigned by)
+{
+    return _mm512_add_epi16(base, places_base_at(by));
+}
+
 // The place of each of the first places_written bits of bits, lowest
-// first, plus base, modulo 2^16, from at; the places past the count of
+// first, plus base's place, modulo 2^16, from at; the places past the count of
 // bits are garbage.  With AVX-512 VBMI2's byte compress: the bits' places
 // are gathered in one instruction, and their first places_written widened
 // to sixteen bits.
-inline void put_places(std::uint16_t* at, std::uint64_t bits, unsigned base)
+inline void put_places(std::uint16_t* at, std::uint64_t bits, places_base base)
 {
     alignas(64) static constexpr std::uint8_t index[64] = {
         0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
@@ -84,8 +100,7 @@ inline void put_places(std::uint16_t* at, std::uint64_t bits, unsigned base)
     __m256i low;
     std::memcpy(&low, &places, sizeof low);
     static_assert(sizeof low == places_written, "one byte a place");
-    _mm512_storeu_si512(at, _mm512_add_epi16(_mm512_cvtepu8_epi16(low),
-                                             _mm512_set1_epi16(static_cast<short>(base))));
+    _mm512_storeu_si512(at, _mm512_add_epi16(_mm512_cvtepu8_epi16(low), base));
 }
 
 // How many numbers put_values converts at once: one in each sixteen-byte
