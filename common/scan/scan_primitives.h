@@ -50,9 +50,9 @@
 //     place of each set bit of bits, lowest first, plus base's place,
 //     modulo 2^16, written from at as places_written sixteen-bit numbers,
 //     those past the count of bits garbage.  A places_base is made by
-//     places_base_at(place) and moved on by places_base_on(base, by).  With it the reversed text and the
-//     stream path's wide windows take their numbers a block at a time
-//     (place_numbers.h).
+//     places_base_at(place) and moved on by places_base_on(base, by).
+//     With it the reversed text and the stream path's wide windows take
+//     their numbers a block at a time (place_numbers.h).
 //
 //   void put_values(std::int32_t* out, const char* p,
 //                   const std::uint16_t* begins, const std::uint16_t* lasts)

@@ -3,9 +3,9 @@
 // in one register, each class straight into a mask, the bit counts in
 // one instruction, the places of a mask's bits gathered in one
 // (put_places), and four numbers converted (put_values) or their texts
-// copied (put_texts) at once.  The sixteen-byte primitives are sse2's.  Only form_avx512.cpp includes
-// this, inside the region it compiles for these instructions, after
-// <immintrin.h>.
+// copied (put_texts) at once.  The sixteen-byte primitives are sse2's.
+// Only form_avx512.cpp includes this, inside the region it compiles for
+// these instructions, after <immintrin.h>.
 #pragma once
 
 #include <bit>
