@@ -103,6 +103,20 @@ inline void put_places(std::uint16_t* at, std::uint64_t bits, places_base base)
     _mm512_storeu_si512(at, _mm512_add_epi16(_mm512_cvtepu8_epi16(low), base));
 }
 
+// The sixteen bytes at at(i) in lane i of one register, for each of its
+// four lanes: a number's bytes a lane, for put_values and put_texts.
+template <typename Address>
+inline __m512i four_lanes(const Address& at)
+{
+    const auto lane = [&at](unsigned i) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at(i)));
+    };
+    __m512i all = _mm512_inserti32x4(_mm512_setzero_si512(), lane(0), 0);
+    all = _mm512_inserti32x4(all, lane(1), 1);
+    all = _mm512_inserti32x4(all, lane(2), 2);
+    return _mm512_inserti32x4(all, lane(3), 3);
+}
+
 // How many numbers put_values converts at once: one in each sixteen-byte
 // lane.
 inline constexpr unsigned values_put = 4;
@@ -123,20 +137,11 @@ inline void put_values(std::int32_t* out, const char* p, const std::uint16_t* be
         0,    0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     static_assert(values_put * 16 == 64, "a number in each lane");
-    const auto lanes = [](const auto& at) {
-        const auto lane = [&at](unsigned i) {
-            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at(i)));
-        };
-        __m512i all = _mm512_inserti32x4(_mm512_setzero_si512(), lane(0), 0);
-        all = _mm512_inserti32x4(all, lane(1), 1);
-        all = _mm512_inserti32x4(all, lane(2), 2);
-        return _mm512_inserti32x4(all, lane(3), 3);
-    };
-    const __m512i bytes = lanes([p, lasts](unsigned i) { return p + lasts[i] - 15; });
+    const __m512i bytes = four_lanes([p, lasts](unsigned i) { return p + lasts[i] - 15; });
     // The length summed first, so that no address past the table is
     // formed on the way, and in 64 bits, as the address is (a 32-bit
     // length measured 5% slower on random numbers).
-    const __m512i ours = lanes([begins, lasts](unsigned i) {
+    const __m512i ours = four_lanes([begins, lasts](unsigned i) {
         return last_bytes + (std::ptrdiff_t{lasts[i]} + 1 - begins[i]);
     });
     unsigned negatives = 0;
@@ -190,13 +195,8 @@ inline unsigned put_texts(char* out, const char* p, const std::uint16_t* begins,
                           const std::uint16_t* lasts)
 {
     static_assert(texts_put * 16 == texts_stored, "a number in each lane");
-    const auto lane = [p, lasts](unsigned i) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + lasts[i] + 2 - 16));
-    };
-    __m512i bytes = _mm512_inserti32x4(_mm512_setzero_si512(), lane(3), 0);
-    bytes = _mm512_inserti32x4(bytes, lane(2), 1);
-    bytes = _mm512_inserti32x4(bytes, lane(1), 2);
-    bytes = _mm512_inserti32x4(bytes, lane(0), 3);
+    const __m512i bytes = four_lanes(
+        [p, lasts](unsigned i) { return p + lasts[texts_put - 1 - i] + 2 - 16; });
     // The bytes kept, 16 bits a lane: all but the first 16 - length,
     // where length = last + 2 - begin is the text's with its space.  The
     // four words of begins and of lasts, subtracted in one register, and
