@@ -5,6 +5,7 @@
 #include <memory>
 #include <thread>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,6 +76,29 @@ file_outcome run_in_ranges(int fd, std::uint64_t start, std::uint64_t size, unsi
     return run_pipeline(file, start, number, workers, out, err, seams, memory);
 }
 
+// A pipe the stream path reads is asked for at least this many bytes.
+// The default 64 KiB is full halfway through each write of a writer of
+// 128 KiB at a time (as cat), which then waits on this reader: 10^7
+// random numbers from cat on 2 CPUs took 1.14 to 1.3 times as long as
+// with this room, and 1 MiB was no faster.  Well below the 1 MiB an
+// unprivileged process may ask for.
+constexpr int pipe_room = 1 << 18;
+static_assert(pipe_room <= 1 << 20, "within what any process may ask for by default");
+
+// Never makes the pipe smaller; where the system refuses (a user past
+// the pipes' soft limit), the pipe stays as it is, and is only read
+// slower.
+void widen_pipe(int fd)
+{
+#if defined(F_SETPIPE_SZ)
+    const int room = fcntl(fd, F_GETPIPE_SZ);
+    if (room >= 0 && room < pipe_room)
+        fcntl(fd, F_SETPIPE_SZ, pipe_room);
+#else
+    static_cast<void>(fd);
+#endif
+}
+
 // Gives back to the file what the stream path read but did not consume;
 // after a read error, all of it.
 int stream_path_over(int fd, off_t start, const output& out, std::FILE* err,
@@ -112,8 +136,9 @@ int flipper_run(int fd, const output& out, std::FILE* err, const file_options& o
     std::unique_ptr<void, decltype(&std::free)> room(std::malloc(thread_room), std::free);
     struct stat about;
     off_t start = -1;
-    const bool regular = fstat(fd, &about) == 0 && S_ISREG(about.st_mode) &&
-                         (start = seams.lseek_call(fd, 0, SEEK_CUR)) >= 0;
+    const bool known = fstat(fd, &about) == 0;
+    const bool regular =
+        known && S_ISREG(about.st_mode) && (start = seams.lseek_call(fd, 0, SEEK_CUR)) >= 0;
     // Output into the very file would overwrite bytes the second pass has
     // yet to read; the stream path reads all it needs before it writes,
     // and puts it after the whole input where the two share an offset.
@@ -141,6 +166,8 @@ int flipper_run(int fd, const output& out, std::FILE* err, const file_options& o
             }
         }
     }
+    if (known && S_ISFIFO(about.st_mode))
+        widen_pipe(fd);
     output to = out;
     to.after_input = into_itself && shares_offset(fd, out.fd);
     return stream_path_over(fd, regular ? start : -1, to, err, seams);

@@ -520,4 +520,39 @@ TEST(file_path, offset_at_the_end_reads_nothing)
     EXPECT_EQ(got.offset, 100);
 }
 
+// Through a pipe the stream path asks for a pipe of at least 256 KiB, and
+// leaves one that is larger as it is; the answer is the same either way.
+TEST(file_path, a_pipe_is_widened_never_narrowed)
+{
+    constexpr int widened = 1 << 18;
+    int control[2];
+    ASSERT_EQ(pipe(control), 0);
+    const bool allowed = fcntl(control[0], F_SETPIPE_SZ, 2 * widened) >= 0;
+    close(control[0]);
+    close(control[1]);
+    if (!allowed) {
+        GTEST_SKIP() << "this user may widen no pipe here";
+    }
+    for (const int before : {0, 2 * widened}) {
+        SCOPED_TRACE(before);
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        if (before != 0) {
+            ASSERT_GE(fcntl(ends[0], F_SETPIPE_SZ, before), 0);
+        }
+        const int was = fcntl(ends[0], F_GETPIPE_SZ);
+        ASSERT_TRUE(before == 0 ? was < widened : was > widened) << was;
+        const std::string input = "3 1 -2 3 4";
+        ASSERT_EQ(write(ends[1], input.data(), input.size()),
+                  static_cast<ssize_t>(input.size()));
+        close(ends[1]);
+        const file_run got = run_file(ends[0], file_setup{});
+        EXPECT_EQ(got.got.status, 0);
+        EXPECT_EQ(got.got.out, "3 -2 1 ");
+        EXPECT_EQ(got.got.err, "");
+        EXPECT_EQ(fcntl(ends[0], F_GETPIPE_SZ), before == 0 ? widened : was);
+        close(ends[0]);
+    }
+}
+
 }  // namespace
