@@ -76,18 +76,20 @@ file_outcome run_in_ranges(int fd, std::uint64_t start, std::uint64_t size, unsi
     return run_pipeline(file, start, number, workers, out, err, seams, memory);
 }
 
-// A pipe the stream path reads is asked for at least this many bytes.
-// The default 64 KiB is full halfway through each write of a writer of
-// 128 KiB at a time (as cat), which then waits on this reader: 10^7
-// random numbers from cat on 2 CPUs took 1.14 to 1.3 times as long as
-// with this room, and 1 MiB was no faster.  Well below the 1 MiB an
-// unprivileged process may ask for.
+// A pipe the stream path reads, or either path writes, is asked for at
+// least this many bytes.  The default 64 KiB is full before a write of
+// 128 KiB (cat's) or of 1 MiB (the output's pieces) is done, and the
+// writer waits on the reader for every 64 KiB: 10^7 random numbers from
+// cat on 2 CPUs took 1.14 to 1.3 times as long as with this room, and
+// out of the file path into cat 1.7 to 1.9 times as long on 2 CPUs and
+// 1.8 to 2.3 on 8.  1 MiB was faster there by a few percent, but a
+// user's pipes together may take only so much before the system makes
+// each new one small, and each of these holds four times the default.
 constexpr int pipe_room = 1 << 18;
 static_assert(pipe_room <= 1 << 20, "within what any process may ask for by default");
 
 // Never makes the pipe smaller; where the system refuses (a user past
-// the pipes' soft limit), the pipe stays as it is, and is only read
-// slower.
+// the pipes' soft limit), the pipe stays as it is, only slower.
 void widen_pipe(int fd)
 {
 #if defined(F_SETPIPE_SZ)
@@ -143,8 +145,11 @@ int flipper_run(int fd, const output& out, std::FILE* err, const file_options& o
     // yet to read; the stream path reads all it needs before it writes,
     // and puts it after the whole input where the two share an offset.
     struct stat written;
-    const bool into_itself = regular && fstat(out.fd, &written) == 0 &&
-                             written.st_dev == about.st_dev && written.st_ino == about.st_ino;
+    const bool out_known = fstat(out.fd, &written) == 0;
+    const bool into_itself = regular && out_known && written.st_dev == about.st_dev &&
+                             written.st_ino == about.st_ino;
+    if (out_known && S_ISFIFO(written.st_mode))
+        widen_pipe(out.fd);
     // A file that says it has no bytes (as those under /proc do) may still
     // have some: only reading it to its end tells.
     if (room && regular && !into_itself && about.st_size > start &&

@@ -520,9 +520,10 @@ TEST(file_path, offset_at_the_end_reads_nothing)
     EXPECT_EQ(got.offset, 100);
 }
 
-// Through a pipe the stream path asks for a pipe of at least 256 KiB, and
-// leaves one that is larger as it is; the answer is the same either way.
-TEST(file_path, a_pipe_is_widened_never_narrowed)
+// A pipe either path writes to, and one the stream path reads, is made
+// at least 256 KiB, and one that is larger is left as it is; the answer
+// is the same either way.
+TEST(file_path, pipes_are_widened_never_narrowed)
 {
     constexpr int widened = 1 << 18;
     int control[2];
@@ -533,26 +534,54 @@ TEST(file_path, a_pipe_is_widened_never_narrowed)
     if (!allowed) {
         GTEST_SKIP() << "this user may widen no pipe here";
     }
-    for (const int before : {0, 2 * widened}) {
-        SCOPED_TRACE(before);
-        int ends[2];
-        ASSERT_EQ(pipe(ends), 0);
-        if (before != 0) {
-            ASSERT_GE(fcntl(ends[0], F_SETPIPE_SZ, before), 0);
+    const std::string input = "3 1 -2 3 4";
+    enum class piped { input, output_of_the_stream_path, output_of_the_file_path };
+    for (const piped which :
+         {piped::input, piped::output_of_the_stream_path, piped::output_of_the_file_path})
+        for (const int before : {0, 2 * widened}) {
+            SCOPED_TRACE(static_cast<int>(which) * 10 + (before != 0));
+            int ends[2];
+            ASSERT_EQ(pipe(ends), 0);
+            if (before != 0) {
+                ASSERT_GE(fcntl(ends[0], F_SETPIPE_SZ, before), 0);
+            }
+            const int was = fcntl(ends[0], F_GETPIPE_SZ);
+            ASSERT_TRUE(before == 0 ? was < widened : was > widened) << was;
+            file_setup setup;
+            if (which == piped::output_of_the_file_path) {
+                setup.smallest = 0;
+                setup.range_size = 3;
+                setup.workers = 2;
+            }
+            const int file = memfd_create("file_path_pipes", MFD_CLOEXEC);
+            ASSERT_GE(file, 0);
+            int in = file, out = ends[1];
+            if (which == piped::input) {
+                ASSERT_EQ(write(ends[1], input.data(), input.size()),
+                          static_cast<ssize_t>(input.size()));
+                close(ends[1]);
+                in = ends[0];
+                out = file;
+            } else {
+                ASSERT_EQ(pwrite(file, input.data(), input.size(), 0),
+                          static_cast<ssize_t>(input.size()));
+            }
+            std::FILE* const err = std::tmpfile();
+            ASSERT_NE(err, nullptr);
+            EXPECT_EQ(flipper_run(in, output{out}, err, setup, setup), 0);
+            EXPECT_EQ(std::ftell(err), 0);
+            std::fclose(err);
+            std::string got(64, '\0');
+            got.resize(static_cast<std::size_t>(
+                which == piped::input ? pread(file, got.data(), got.size(), 0)
+                                      : read(ends[0], got.data(), got.size())));
+            EXPECT_EQ(got, "3 -2 1 ");
+            EXPECT_EQ(fcntl(ends[0], F_GETPIPE_SZ), before == 0 ? widened : was);
+            close(ends[0]);
+            if (which != piped::input)
+                close(ends[1]);
+            close(file);
         }
-        const int was = fcntl(ends[0], F_GETPIPE_SZ);
-        ASSERT_TRUE(before == 0 ? was < widened : was > widened) << was;
-        const std::string input = "3 1 -2 3 4";
-        ASSERT_EQ(write(ends[1], input.data(), input.size()),
-                  static_cast<ssize_t>(input.size()));
-        close(ends[1]);
-        const file_run got = run_file(ends[0], file_setup{});
-        EXPECT_EQ(got.got.status, 0);
-        EXPECT_EQ(got.got.out, "3 -2 1 ");
-        EXPECT_EQ(got.got.err, "");
-        EXPECT_EQ(fcntl(ends[0], F_GETPIPE_SZ), before == 0 ? widened : was);
-        close(ends[0]);
-    }
 }
 
 }  // namespace
