@@ -4,10 +4,10 @@
 # loop of one-line writes; flipper on a regular file (the file path, in
 # ranges with threads) against cat and tac, and its reads and writes
 # alone against cat, through a pipe (the stream path) against tac and
-# against cat | cat, the two paths on two CPUs and on one, each narrower
-# form of the scanner against the one the program chooses, a scanf/printf
-# reversal and one with std::from_chars and std::to_chars; and the peak
-# memory.
+# against cat | cat, its output through a pipe into cat against cat |
+# cat, the two paths on two CPUs and on one, each narrower form of the
+# scanner against the one the program chooses, a scanf/printf reversal
+# and one with std::from_chars and std::to_chars; and the peak memory.
 # Each line gives the median time of each command and the median of the
 # pairs' ratios, first to second: the ratio is the figure to compare on a
 # machine whose speed drifts.  The work files are made under TMPDIR
@@ -151,7 +151,12 @@ pipe_flipper=$work/through_pipe
 printf '#!/bin/sh\ncat "$1" | exec %s\n' "$build/flipper/flipper" >"$pipe_flipper"
 pipe_cat=$work/cat_through_pipe
 printf '#!/bin/sh\ncat "$1" | exec cat\n' >"$pipe_cat"
-chmod +x "$pipe_flipper" "$pipe_cat"
+# And the file path's output through a pipe into cat, beside cat | cat.
+flipper_into_cat=$work/flipper_into_cat
+printf '#!/bin/sh\n%s | exec cat\n' "$build/flipper/flipper" >"$flipper_into_cat"
+cat_into_cat=$work/cat_into_cat
+printf '#!/bin/sh\ncat | exec cat\n' >"$cat_into_cat"
+chmod +x "$pipe_flipper" "$pipe_cat" "$flipper_into_cat" "$cat_into_cat"
 
 # Each path's output is checked once on each shape against tac's.
 for shape in random short crlf; do
@@ -195,6 +200,8 @@ if [ "$two" != "$one" ]; then
         "taskset -c $two $build/flipper/flipper" /dev/null "taskset -c $two $pipe_flipper $work/random"
     pair "flipper stream path / cat | cat, CPUs $two" /dev/null \
         "taskset -c $two $pipe_flipper $work/random" /dev/null "taskset -c $two $pipe_cat $work/random"
+    pair "flipper file path | cat / cat | cat, CPUs $two" "$work/random" \
+        "taskset -c $two $flipper_into_cat" "$work/random" "taskset -c $two $cat_into_cat"
 fi
 pair "flipper file / stream path, CPU $one alone" "$work/random" \
     "taskset -c $one $build/flipper/flipper" /dev/null "taskset -c $one $pipe_flipper $work/random"
