@@ -140,10 +140,7 @@ inline bool last_window_short(const char* first, const number_places& places)
 {
     wide_masks m;
     wide_classes(first - 1 + (places.windows - 1) * placed_bytes, m);
-    const std::uint64_t digits = m.digits;
-    const std::uint64_t starts = digits & ~(digits << 1) & placed_mask;
-    const std::uint64_t two = digits & (digits >> 1), four = two & (two >> 2);
-    return (starts & four & (digits >> 4)) == 0;
+    return none_past_four_digits(m.digits & ~(m.digits << 1) & placed_mask, m.digits);
 }
 
 }  // namespace smalltools::SMALLTOOLS_FORM

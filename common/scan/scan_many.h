@@ -113,8 +113,7 @@ inline bool value_settled(const settled_window& window, const char*& next, std::
     // also in plus_or_zero.  No number at the window's first byte has a
     // sign (see settle_window).
     const std::uint64_t after_minus = (window.signs & ~window.plus_or_zero) << 1;
-    const std::uint64_t two = digits & (digits >> 1), four = two & (two >> 2);
-    hint.shorts = (starts & four & (digits >> 4)) == 0;
+    hint.shorts = none_past_four_digits(starts, digits);
     std::size_t n = 0;
     while (starts != 0) {
         const auto first = static_cast<unsigned>(std::countr_zero(starts));

@@ -59,6 +59,14 @@ inline judged_window judge_window(const wide_masks& m, std::uint64_t starts)
             longest & ~(digits >> int32_digits) & ~m.small_digits};
 }
 
+// Whether no number that starts at a bit of starts has more than four
+// digits: the windows after such numbers are taken as short ones.
+inline bool none_past_four_digits(std::uint64_t starts, std::uint64_t digits)
+{
+    const std::uint64_t two = digits & (digits >> 1), four = two & (two >> 2);
+    return (starts & four & (digits >> 4)) == 0;
+}
+
 // The text of a limit of int32_digits digits, as load_be64 takes its
 // first eight and the last two in a word of their own.
 struct limit_text {
