@@ -92,13 +92,9 @@ static_assert(pipe_room <= 1 << 20, "within what any process may ask for by defa
 // the pipes' soft limit), the pipe stays as it is, only slower.
 void widen_pipe(int fd)
 {
-#if defined(F_SETPIPE_SZ)
     const int room = fcntl(fd, F_GETPIPE_SZ);
     if (room >= 0 && room < pipe_room)
         fcntl(fd, F_SETPIPE_SZ, pipe_room);
-#else
-    static_cast<void>(fd);
-#endif
 }
 
 // Gives back to the file what the stream path read but did not consume;
